@@ -1,0 +1,3 @@
+#include "frame/driver_state.h"
+
+constinit DriverState drv{};

@@ -1,0 +1,57 @@
+// The driver core's whole view of the platform. Declared here, defined once per build:
+// hw/native/ forwards to the bench's models, the 16-bit image reaches the real machine.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "hw/far_ptr.h"
+
+namespace hw {
+
+// Memory through far pointers. The video window follows the VGA's latch, read-mode and
+// write-mode rules; every other address is plain memory.
+uint8_t peekb(FarPtr p);
+uint16_t peekw(FarPtr p);
+void pokeb(FarPtr p, uint8_t value);
+void pokew(FarPtr p, uint16_t value);
+// Copies count bytes front to back, one byte at a time (so the window sees byte accesses).
+void copyFar(FarPtr destination, FarPtr source, uint16_t count);
+
+// Port I/O. outw writes the low byte to port and the high byte to port + 1 in one access:
+// for an index/data pair that is index in the low byte, value in the high byte.
+void outb(uint16_t port, uint8_t value);
+void outw(uint16_t port, uint16_t value);
+uint8_t inb(uint16_t port);
+
+// The three video BIOS calls (interrupt 10h).
+void biosSetMode(uint8_t mode);             // AH = 00h
+uint8_t biosGetMode();                      // AH = 0Fh, the AL it returns
+void biosSetPaletteRegister(uint8_t index, uint8_t value);  // AX = 1000h
+
+// A far call with argument words in push order (first argument first, a 32-bit value as
+// two words with the high word first); the callee removes them. Returns DX:AX.
+uint32_t farCallWords(FarPtr procedure, const uint16_t* words, uint16_t count);
+
+template <typename... Words>
+inline uint32_t farCall(FarPtr procedure, Words... words) {
+    const uint16_t list[sizeof...(Words) + 1] = {uint16_t(words)..., 0};
+    return farCallWords(procedure, list, uint16_t(sizeof...(Words)));
+}
+
+// The far address of an object inside the driver's own data segment, for values the
+// driver hands to the host by address.
+FarPtr dataAddress(const void* member);
+
+// The far address of one of the driver's own far procedures (see frame/entries.h).
+FarPtr procedureAddress(uint16_t procedureId);
+
+// Stops the driver on a broken internal invariant: the host's assert natively, a halt on
+// the 16-bit target.
+[[noreturn]] void halt(const char* what);
+
+}  // namespace hw
+
+#define VGACELL_ASSERT(condition) \
+    do {                          \
+        if (!(condition)) ::hw::halt(#condition); \
+    } while (0)
