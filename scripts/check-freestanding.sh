@@ -17,13 +17,25 @@ for f in frame/*.cpp host/*.cpp config/*.cpp video/*.cpp text/*.cpp graphics/*.c
     status=1
     continue
   fi
-  # Heap and hosted library calls show up as undefined symbols the image cannot provide.
+  # Heap, hosted library and soft-float calls show up as undefined symbols the image cannot provide.
   bad=$(nm -u "$out/$(echo "$f" | tr / _).o" | awk '{print $2}' \
-        | grep -E '^(_Znw|_Zna|_Zdl|_Zda|malloc|free|calloc|realloc|__cxa_|_Unwind|__gxx_personality|printf|puts|abort|__divdi3|__udivdi3|__moddi3|__umoddi3)' || true)
+        | grep -E '^(_Znw|_Zna|_Zdl|_Zda|malloc|free|calloc|realloc|__cxa_|_Unwind|__gxx_personality|printf|puts|abort|__divdi3|__udivdi3|__moddi3|__umoddi3|__float|__fix)|^__[a-z]+(sf|df|xf|tf)[0-9]?$' || true)
   if [ -n "$bad" ]; then
     echo "freestanding: $f needs what the image does not have: $bad" >&2
     status=1
   fi
+done
+# Only the freestanding headers may be included by the core.
+allowed='^(cstdint|cstddef|type_traits|limits|climits|utility)$'
+for f in frame/*.cpp frame/*.h host/*.cpp host/*.h config/*.cpp config/*.h video/*.cpp video/*.h \
+         text/*.cpp text/*.h graphics/*.cpp graphics/*.h hw/*.h; do
+  [ -e "$f" ] || continue
+  for header in $(sed -nE 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*<([^>]+)>.*/\1/p' "$f"); do
+    if ! [[ "$header" =~ $allowed ]]; then
+      echo "freestanding: $f includes the hosted header <$header>" >&2
+      status=1
+    fi
+  done
 done
 # The hw interface is part of the core's view too.
 for h in hw/*.h; do
