@@ -50,12 +50,16 @@ FarPtr CfgFindChunk(uint16_t tag);
 int16_t CfgCloseResource();
 void FarCopy(FarPtr destination, FarPtr source, uint16_t count);
 int16_t CfgQuery(uint16_t id, FarPtr result);
+// Reads drv.font's glyphs from its fontFile into drv.font.glyphs: 0 loaded, 1 not.
 uint16_t CfgLoadFont();
 
 // True when dataBytes bytes from the start of the chunk's data lie within the open resource
-// (bounded by its size word): a reader that takes more would read past the resource.
-bool CfgChunkHolds(FarPtr chunk, uint16_t dataBytes);
+// (bounded by its size word): a reader that takes more would read past the resource, and
+// treats the chunk as absent. A null chunk holds nothing. The count is 32 bits so that a
+// count word plus its entries (2 + 15 x n) can be asked for without wrapping.
+bool CfgChunkHolds(FarPtr chunk, uint32_t dataBytes);
 
-// Bookkeeping: append a record at index = count, then count it.
+// Bookkeeping: append a record at index = count, then count it. A record beyond the
+// capacity (one object, three blocks) stops the driver through VGACELL_ASSERT.
 void CfgRecordObject(uint32_t handle, uint16_t size);
 void CfgRecordBlock(FarPtr address, uint32_t size);
