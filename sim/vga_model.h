@@ -11,6 +11,11 @@ struct VgaCounters {
     uint64_t portWrites = 0;   // byte writes to any port (a 16-bit OUT counts once)
     uint64_t videoReads = 0;   // CPU byte reads of the window
     uint64_t videoWrites = 0;  // CPU byte writes to the window
+    // Accesses the adapter refuses; a correct driver leaves all of these at zero.
+    uint64_t bankFaults = 0;              // window access through a bank >= 2 (dropped, 0xFF)
+    uint64_t refusedPaletteWrites = 0;    // AR00-0F written while the picture is on (PAS = 1)
+    uint64_t undecodedPortWrites = 0;     // inactive CRTC block, 0x3C1, unknown ports
+    uint64_t unsupportedAccesses = 0;     // window access outside the planar 16-colour path
 };
 
 struct PortWrite {
@@ -25,6 +30,7 @@ struct Frame {
     int height = 0;
     std::vector<uint8_t> pixels;  // width x height, row-major
     uint8_t rgb[16][3] = {};      // 8-bit RGB per pixel value, through palette and DAC
+    bool blanked = false;         // PAS = 0 or screen off: every pixel 0, every colour black
 };
 
 class VgaModel {
@@ -52,22 +58,87 @@ public:
     uint8_t bankRegister() const;
     bool attributeFlipFlopData() const;     // true: the next 0x3C0 write is data
     bool displayEnabled() const;            // palette address source set
+    uint8_t miscOutput() const;
+    uint8_t pelMask() const;
+    uint8_t dacEntry(uint8_t index, int component) const;  // 6-bit R (0), G (1), B (2)
+    uint16_t crtcBase() const;              // 0x3D4 or 0x3B4, by Misc Output bit 0
 
     Frame visibleFrame() const;
     bool writePng(const std::string& path, std::string* error) const;
 
     VgaCounters counters;
     void setTrace(bool on);
+    bool tracing() const { return tracing_; }
     const std::vector<PortWrite>& trace() const;
     void clearTrace();
 
     // For the BIOS model: the mode's visible picture size in pixels and lines.
     void setPictureSize(int width, int height);
+    int pictureWidth() const { return pictureWidth_; }
+    int pictureHeight() const { return pictureHeight_; }
 
 private:
-    // Registers, latches and planes: the implementation's own layout (planes packed as one
-    // 32-bit word per offset, registers decoded on write into what the pipeline needs).
+    void writePortByte(uint16_t port, uint8_t value);
+    void writeAttribute(uint8_t value);
+    void writeCrtc(uint8_t value);
+    void writeDacData(uint8_t value);
+    uint8_t readInputStatus();
+    uint8_t readDacData();
+    void decodeSequencer();
+    void decodeGraphics();
+    void decodeBank();
+    uint32_t scanOffset(int row) const;
+    void frameColours(Frame& frame) const;
+
+    // Planes packed as one 32-bit word per offset: byte p is plane p.
     std::vector<uint32_t> planes_;
+    uint32_t latches_ = 0;
+
+    uint8_t sequencer_[8] = {};
+    uint8_t graphics_[16] = {};
+    uint8_t crtc_[32] = {};
+    uint8_t attribute_[32] = {};
+    uint8_t extended_[256] = {};
+    uint8_t dac_[256][3] = {};
+    uint8_t misc_ = 0;
+    uint8_t sequencerIndex_ = 0;
+    uint8_t graphicsIndex_ = 0;
+    uint8_t crtcIndex_ = 0;
+    uint8_t extendedIndex_ = 0;
+    uint8_t attributeIndex_ = 0;
+    bool paletteSource_ = false;
+    bool attributeData_ = false;
+    uint8_t inputStatus_ = 0;
+    uint8_t pelMask_ = 0xFF;
+    uint8_t dacWriteIndex_ = 0;
+    uint8_t dacReadIndex_ = 0;
+    uint8_t dacWriteComponent_ = 0;
+    uint8_t dacReadComponent_ = 0;
+    uint8_t dacPending_[3] = {};
+    bool dacReading_ = false;
+
+    // What the memory pipeline needs, decoded when its registers are written.
+    uint32_t windowBase_ = 0xA0000;
+    uint32_t windowSize_ = 0x20000;
+    uint32_t readBankOffset_ = 0;
+    uint32_t writeBankOffset_ = 0;
+    uint8_t writeMode_ = 0;
+    uint8_t function_ = 0;
+    uint8_t rotate_ = 0;
+    bool readCompare_ = false;
+    uint8_t readMapShift_ = 0;
+    bool planarPath_ = true;
+    uint32_t setReset_ = 0;        // GR0 expanded, one byte per plane
+    uint32_t enableSetReset_ = 0;  // GR1 expanded
+    uint32_t colourCompare_ = 0;   // GR2 expanded
+    uint32_t colourCare_ = 0;      // GR7 expanded
+    uint32_t bitMask_ = 0;         // GR8 in all four bytes
+    uint32_t mapMask_ = 0;         // SR2 expanded
+
+    int pictureWidth_ = 640;
+    int pictureHeight_ = 480;
+    bool tracing_ = false;
+    std::vector<PortWrite> trace_;
 };
 
 }  // namespace sim

@@ -1,10 +1,14 @@
 // The bench's video BIOS (interrupt 10h): set mode, get mode, set one palette register.
+// It programs the adapter through its ports like the real one; its own port and memory
+// traffic is left out of the model's counters and trace, which describe the driver.
 #pragma once
 #include <cstdint>
 
 #include "sim/vga_model.h"
 
 namespace sim {
+
+struct VideoMode;
 
 class VideoBios {
 public:
@@ -18,9 +22,36 @@ public:
 
     uint64_t calls = 0;  // BIOS calls made, for traces
 
+    // The modes this BIOS knows, by number (0x0E-0x12, 0x52, 0x55, 0x57); null otherwise.
+    static const VideoMode* findMode(uint8_t mode);
+
 private:
+    void loadRegisters(const VideoMode& mode);
+    void loadCrtc(const VideoMode& mode);
+    void loadAttributes(const VideoMode& mode);
+    void loadDac(const VideoMode& mode);
+    void clearMemory(const VideoMode& mode);
+    void writeDataArea(const VideoMode& mode, uint8_t al);
+    uint16_t crtcBase() const;
+
     VgaModel& vga_;
     uint8_t* ram_;
+};
+
+// One mode as the BIOS sets it.
+struct VideoMode {
+    uint8_t number;
+    int width;
+    int height;           // picture lines
+    uint8_t misc;
+    uint8_t crtc[25];     // CR00-CR18
+    uint8_t modeControl;  // AR10
+    uint8_t palette[16];  // AR00-0F
+    enum Dac : uint8_t { DAC_EGA, DAC_CGA, DAC_MONO } dac;
+    uint8_t columns;
+    uint8_t rows;
+    uint8_t cellHeight;
+    bool extended;        // both banks cleared by the mode set
 };
 
 }  // namespace sim
