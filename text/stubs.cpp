@@ -8,17 +8,5 @@ uint8_t TextSkipCode(FarPtr& text, uint16_t& remaining) {
     remaining = uint16_t(remaining - 1);
     return 0;
 }
-void VidPaintCursor() {}
-uint16_t DrvInvalidateBlanks() { return 2; }
-void DrvSetPosition(uint16_t, uint16_t) {}
-void DrvWriteText(uint16_t, FarPtr, uint16_t) {}
-void DrvWriteField(uint16_t, FarPtr, uint16_t, int16_t, uint16_t) {}
-void DrvSetBackground(uint16_t, uint16_t, uint16_t) {}
-void DrvFillBlank(uint16_t, uint16_t, uint16_t) {}
-void DrvErase(uint16_t, uint16_t) {}
-void DrvMoveBlock(uint16_t, uint16_t, uint16_t, uint16_t) {}
 uint16_t DrvTextWidth(uint16_t, FarPtr) { return 0; }
 uint16_t DrvTextFit(uint16_t, FarPtr, uint16_t, FarPtr) { return 0; }
-void DrvCursorOff() {}
-void DrvCursorOn() {}
-void DrvCursorShape(uint16_t, uint16_t) {}
