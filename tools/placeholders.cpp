@@ -12,10 +12,6 @@ int notYet(const char* name) {
 }
 }  // namespace
 
-int runVgaReplay(const Args&) { return notYet("vga replay"); }
-int runConfigBuild(const Args&) { return notYet("config build"); }
-int runConfigDump(const Args&) { return notYet("config dump"); }
-int runFontImport(const Args&) { return notYet("font import"); }
 int runSession(const Args&) { return notYet("run"); }
 int runDemo(const Args&) { return notYet("demo"); }
 
