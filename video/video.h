@@ -24,19 +24,40 @@ void VidSetPalette(const PaletteRequest& request);
 void VidClearScreen(uint16_t byteCount, uint8_t colour);
 void VidSelectBank(uint8_t bank);
 
-// The bank-crossing rule: step a line offset by LINE_BYTES (or any step); a carry past
-// 0xFFFF selects bank 1, a borrow below 0 selects bank 0.
-uint16_t VidStepDown(uint16_t offset, uint16_t step, uint8_t& bank);
-uint16_t VidStepUp(uint16_t offset, uint16_t step, uint8_t& bank);
+// The bank-crossing rule, the one way every line-by-line routine steps: add LINE_BYTES (or
+// any step) to a 16-bit window offset; a carry past 0xFFFF selects bank 1 and records it in
+// bank, a borrow below 0 selects bank 0. Nothing goes past bank 1. Inline, because it runs
+// after every row of every inner loop; the bank is written only when the offset wraps.
+inline uint16_t VidStepDown(uint16_t offset, uint16_t step, uint8_t& bank) {
+    const uint16_t next = uint16_t(offset + step);
+    if (next < offset) {
+        bank = 1;
+        VidSelectBank(1);
+    }
+    return next;
+}
+inline uint16_t VidStepUp(uint16_t offset, uint16_t step, uint8_t& bank) {
+    const uint16_t next = uint16_t(offset - step);
+    if (next > offset) {
+        bank = 0;
+        VidSelectBank(0);
+    }
+    return next;
+}
 
 struct CellPaintContext {
-    uint8_t bank;
-    uint16_t glyphHeight;
-    FarPtr glyphArea;
-    uint16_t glyphCount;  // glyphs the area holds: others read nothing outside it
+    uint8_t bank;          // bank of the text row's first line; painters select it first
+    uint16_t glyphHeight;  // 8, 14 or 19 unrolled; any other height up to 20 by a loop
+    FarPtr glyphArea;      // glyph 0; glyph 0xFFFF is the TempGlyphSlot just before it
+    uint16_t glyphCount;   // glyphs the area holds: others read nothing outside it
     uint8_t lastColorIndex;
 };
 
+// Painter contract: the caller programs Map Mask 0x0F, write mode 0, read mode 0, function
+// XOR, Read Map Select 0, Bit Mask 0xFF, Set/Reset 0, sets lastColorIndex to NO_COLOR_INDEX,
+// and calls VidSelectCellColors only when a cell's colour index differs from the last one.
+// No video read may come between VidSelectCellColors and the painter: it reloads the latches.
+// A glyph the font does not hold paints GLYPH_SUBSTITUTE, or a blank cell without one.
 void VidBuildColorCache(const uint8_t* foregroundColors, const uint8_t* backgroundColors,
                         uint16_t colorsPerGroup, uint16_t groups);
 void VidSelectCellColors(CellPaintContext& context, uint8_t index);
