@@ -4,7 +4,6 @@
 #include "text/text_reader.h"
 
 void DrvWriteText(uint16_t length, FarPtr text, uint16_t colour) {
-    if (length == 0) return;  // nothing painted, the cursor untouched
     CellWriter writer = beginCellWriting(colour);
     bool secondHalfPending = false;  // only the field writer reads it
     TextReader reader{text, length};
