@@ -59,7 +59,7 @@ Frame VgaModel::visibleFrame() const {
         uint8_t* out = frame.pixels.data() + size_t(y) * size_t(frame.width);
         for (int x = 0; x < frame.width; ++x) {
             const uint32_t column = uint32_t(x) + panning;
-            const uint32_t word = planes_[(rowOffset + column / 8) % PLANE_OFFSETS];
+            const uint32_t word = planes_[(rowOffset + column / 8) % PLANE_OFFSETS].bits;
             const uint32_t bits = (word >> (7 - column % 8)) & 0x01010101u;
             out[x] = uint8_t((bits | bits >> 7 | bits >> 14 | bits >> 21) & 0x0F);
         }

@@ -12,34 +12,15 @@ namespace {
 constexpr uint32_t PLANE_OFFSETS = 0x20000;  // 1024 lines of 128 bytes per plane
 constexpr uint32_t BANK_SIZE = 0x10000;
 
-// Four bits, one per plane, to a word with 0xFF in the bytes of the set bits.
-constexpr uint32_t expandPlanes(uint8_t bits) {
-    uint32_t word = 0;
-    for (int plane = 0; plane < 4; ++plane)
-        if (bits & (1u << plane)) word |= 0xFFu << (8 * plane);
-    return word;
-}
-
-struct PlaneExpansion {
-    uint32_t word[16];
-    constexpr PlaneExpansion() : word() {
-        for (int bits = 0; bits < 16; ++bits) word[bits] = expandPlanes(uint8_t(bits));
-    }
-};
-constexpr PlaneExpansion PLANE_EXPANSION;
-
 constexpr uint32_t everyPlane(uint8_t value) { return value * 0x01010101u; }
-
-uint8_t rotateRight(uint8_t value, uint8_t count) {
-    return uint8_t(value >> count | value << (8 - count));
-}
+constexpr uint32_t expand(uint8_t bits) { return VGA_TABLES.planes[bits & 0x0F]; }
 
 }  // namespace
 
-VgaModel::VgaModel() : planes_(PLANE_OFFSETS, 0) { reset(); }
+VgaModel::VgaModel() : planes_(PLANE_OFFSETS, PlaneWord{0}) { reset(); }
 
 void VgaModel::reset() {
-    std::fill(planes_.begin(), planes_.end(), 0u);
+    std::fill(planes_.begin(), planes_.end(), PlaneWord{0});
     latches_ = 0;
     std::memset(sequencer_, 0, sizeof sequencer_);
     std::memset(graphics_, 0, sizeof graphics_);
@@ -75,82 +56,54 @@ void VgaModel::reset() {
     decodeBank();
 }
 
-uint8_t VgaModel::memoryRead(uint32_t linear) {
-    ++counters.videoReads;
-    const uint32_t window = linear - windowBase_;
-    if (window >= windowSize_) {
-        latches_ = 0xFFFFFFFFu;
-        return 0xFF;
-    }
+// Outside the window, through a bank beyond the planes, or off the planar path.
+uint8_t VgaModel::memoryReadSlow(uint32_t window) {
     const uint32_t offset = window + readBankOffset_;
-    if (offset >= PLANE_OFFSETS) {
-        ++counters.bankFaults;
+    if (window >= windowSize_ || offset >= PLANE_OFFSETS) {
+        if (window < windowSize_) ++counters.bankFaults;
         latches_ = 0xFFFFFFFFu;
         return 0xFF;
     }
-    if (!planarPath_) ++counters.unsupportedAccesses;
-    latches_ = planes_[offset];
-    if (!readCompare_) return uint8_t(latches_ >> readMapShift_);
-    // Colour compare: a bit is 1 where every compared plane matches Colour Compare.
-    uint32_t differ = (latches_ ^ colourCompare_) & colourCare_;
-    differ |= differ >> 16;
-    differ |= differ >> 8;
-    return uint8_t(~differ);
+    ++counters.unsupportedAccesses;
+    latches_ = planes_[offset].bits;
+    return readLatches();
 }
 
-void VgaModel::memoryWrite(uint32_t linear, uint8_t value) {
-    ++counters.videoWrites;
-    const uint32_t window = linear - windowBase_;
-    if (window >= windowSize_) return;
+void VgaModel::memoryWriteSlow(uint32_t window, uint8_t value) {
     const uint32_t offset = window + writeBankOffset_;
+    if (window >= windowSize_) return;
     if (offset >= PLANE_OFFSETS) {
         ++counters.bankFaults;
         return;
     }
-    if (!planarPath_) ++counters.unsupportedAccesses;
-    uint32_t out = latches_;
-    if (writeMode_ != 1) {
-        uint32_t data;
-        uint32_t mask = bitMask_;
-        if (writeMode_ == 0) {
-            data = everyPlane(rotateRight(value, rotate_));
-            data = (data & ~enableSetReset_) | (setReset_ & enableSetReset_);
-        } else if (writeMode_ == 2) {
-            data = PLANE_EXPANSION.word[value & 0x0F];
-        } else {
-            data = setReset_;
-            mask &= everyPlane(rotateRight(value, rotate_));
-        }
-        switch (function_) {
-        case 1: data &= latches_; break;
-        case 2: data |= latches_; break;
-        case 3: data ^= latches_; break;
-        default: break;
-        }
-        out = (data & mask) | (latches_ & ~mask);
-    }
-    uint32_t& word = planes_[offset];
-    word = (word & ~mapMask_) | (out & mapMask_);
+    ++counters.unsupportedAccesses;
+    store_(*this, offset, value);
 }
 
 void VgaModel::decodeSequencer() {
-    mapMask_ = PLANE_EXPANSION.word[sequencer_[2] & 0x0F];
+    mapMask_ = expand(sequencer_[2] & 0x0F);
     const uint8_t memoryMode = sequencer_[4];
     planarPath_ = (memoryMode & 0x08) == 0 && (memoryMode & 0x04) != 0 &&
                   (graphics_[5] & 0x10) == 0 && (graphics_[6] & 0x02) == 0;
+    decodeLimits();
+}
+
+// The fast paths take window offsets below these limits; everything else is counted there.
+void VgaModel::decodeLimits() {
+    const auto limit = [this](uint32_t bankOffset) {
+        if (!planarPath_ || bankOffset >= PLANE_OFFSETS) return 0u;
+        return std::min(windowSize_, PLANE_OFFSETS - bankOffset);
+    };
+    readLimit_ = limit(readBankOffset_);
+    writeLimit_ = limit(writeBankOffset_);
 }
 
 void VgaModel::decodeGraphics() {
-    setReset_ = PLANE_EXPANSION.word[graphics_[0] & 0x0F];
-    enableSetReset_ = PLANE_EXPANSION.word[graphics_[1] & 0x0F];
-    colourCompare_ = PLANE_EXPANSION.word[graphics_[2] & 0x0F];
-    rotate_ = graphics_[3] & 0x07;
-    function_ = (graphics_[3] >> 3) & 0x03;
+    decodeWriteMode();
+    colourCompare_ = expand(graphics_[2]);
     readMapShift_ = uint8_t(8 * (graphics_[4] & 0x03));
-    writeMode_ = graphics_[5] & 0x03;
     readCompare_ = (graphics_[5] & 0x08) != 0;
-    colourCare_ = PLANE_EXPANSION.word[graphics_[7] & 0x0F];
-    bitMask_ = everyPlane(graphics_[8]);
+    colourCare_ = expand(graphics_[7]);
     static constexpr uint32_t MAP_BASE[4] = {0xA0000, 0xA0000, 0xB0000, 0xB8000};
     static constexpr uint32_t MAP_SIZE[4] = {0x20000, 0x10000, 0x8000, 0x8000};
     const int map = (graphics_[6] >> 2) & 0x03;
@@ -160,26 +113,71 @@ void VgaModel::decodeGraphics() {
     decodeBank();
 }
 
+// Data by write mode (rotated byte or Set/Reset per plane, the low nibble, Set/Reset), the
+// function with the latches, Bit Mask against the latches (and the rotated byte in mode 3),
+// then Map Mask; write mode 1 stores the latches through Map Mask alone.
+template <int WriteMode, int Function>
+void VgaModel::storePlanes(VgaModel& vga, uint32_t offset, uint8_t value) {
+    const uint32_t latches = vga.latches_;
+    uint32_t out = latches;
+    if constexpr (WriteMode != 1) {
+        uint32_t data;
+        uint32_t mask = vga.bitMask_;
+        if constexpr (WriteMode == 0) {
+            data = (vga.rotatedWords_[value] & vga.rotatedData_) | vga.constantData_;
+        } else if constexpr (WriteMode == 2) {
+            data = VGA_TABLES.planes[value & 0x0F];
+        } else {
+            data = vga.constantData_;
+            mask &= vga.rotatedWords_[value];
+        }
+        if constexpr (Function == 1) data &= latches;
+        if constexpr (Function == 2) data |= latches;
+        if constexpr (Function == 3) data ^= latches;
+        out = ((data ^ latches) & mask) ^ latches;
+    }
+    uint32_t& word = vga.planes_[offset].bits;
+    word ^= (word ^ out) & vga.mapMask_;
+}
+
+void VgaModel::decodeWriteMode() {
+    static constexpr StoreFunction STORE[4][4] = {
+        {storePlanes<0, 0>, storePlanes<0, 1>, storePlanes<0, 2>, storePlanes<0, 3>},
+        {storePlanes<1, 0>, storePlanes<1, 0>, storePlanes<1, 0>, storePlanes<1, 0>},
+        {storePlanes<2, 0>, storePlanes<2, 1>, storePlanes<2, 2>, storePlanes<2, 3>},
+        {storePlanes<3, 0>, storePlanes<3, 1>, storePlanes<3, 2>, storePlanes<3, 3>},
+    };
+    const uint8_t writeMode = graphics_[5] & 0x03;
+    const uint32_t setReset = expand(graphics_[0]);
+    const uint32_t enable = expand(graphics_[1]);
+    store_ = STORE[writeMode][(graphics_[3] >> 3) & 0x03];
+    rotatedWords_ = VGA_TABLES.rotated[graphics_[3] & 0x07];
+    rotatedData_ = ~enable;
+    constantData_ = writeMode == 3 ? setReset : setReset & enable;
+    bitMask_ = everyPlane(graphics_[8]);
+}
+
 void VgaModel::decodeBank() {
     // The bank register applies to the A0000 maps only.
     const bool banked = windowBase_ == 0xA0000;
     const uint8_t bank = extended_[0x11];
     readBankOffset_ = banked ? (bank & 0x0Fu) * BANK_SIZE : 0;
     writeBankOffset_ = banked ? (bank >> 4) * BANK_SIZE : 0;
+    decodeLimits();
 }
 
 uint8_t VgaModel::planeByte(int plane, uint32_t offset) const {
-    return uint8_t(planes_[offset % PLANE_OFFSETS] >> (8 * (plane & 3)));
+    return uint8_t(planes_[offset % PLANE_OFFSETS].bits >> (8 * (plane & 3)));
 }
 
 void VgaModel::setPlaneByte(int plane, uint32_t offset, uint8_t value) {
     const int shift = 8 * (plane & 3);
-    uint32_t& word = planes_[offset % PLANE_OFFSETS];
+    uint32_t& word = planes_[offset % PLANE_OFFSETS].bits;
     word = (word & ~(0xFFu << shift)) | uint32_t(value) << shift;
 }
 
 uint8_t VgaModel::pixel(int x, int y) const {
-    const uint32_t word = planes_[(uint32_t(y) * 128 + uint32_t(x) / 8) % PLANE_OFFSETS];
+    const uint32_t word = planes_[(uint32_t(y) * 128 + uint32_t(x) / 8) % PLANE_OFFSETS].bits;
     const int bit = 7 - (x & 7);
     uint8_t value = 0;
     for (int plane = 0; plane < 4; ++plane)

@@ -7,6 +7,22 @@
 
 namespace sim {
 
+// Expansion tables of the write pipeline: four bits to a word with 0xFF in the bytes of the
+// set bits, and each byte rotated right by 0-7 then copied to all four bytes.
+struct VgaTables {
+    uint32_t planes[16];
+    uint32_t rotated[8][256];
+    constexpr VgaTables() : planes(), rotated() {
+        for (int bits = 0; bits < 16; ++bits)
+            for (int plane = 0; plane < 4; ++plane)
+                if (bits & (1 << plane)) planes[bits] |= 0xFFu << (8 * plane);
+        for (int count = 0; count < 8; ++count)
+            for (int value = 0; value < 256; ++value)
+                rotated[count][value] = uint8_t(value >> count | value << (8 - count)) * 0x01010101u;
+    }
+};
+inline constexpr VgaTables VGA_TABLES{};
+
 struct VgaCounters {
     uint64_t portWrites = 0;   // byte writes to any port (a 16-bit OUT counts once)
     uint64_t videoReads = 0;   // CPU byte reads of the window
@@ -38,9 +54,21 @@ public:
     VgaModel();
     void reset();
 
-    // CPU access to linear addresses 0xA0000-0xBFFFF, decoded by GR6's memory map.
-    uint8_t memoryRead(uint32_t linear);
-    void memoryWrite(uint32_t linear, uint8_t value);
+    // CPU access to linear addresses 0xA0000-0xBFFFF, decoded by GR6's memory map. Inline:
+    // the bench's every video access comes here; anything unusual leaves for the slow path.
+    uint8_t memoryRead(uint32_t linear) {
+        ++counters.videoReads;
+        const uint32_t window = linear - windowBase_;
+        if (window >= readLimit_) return memoryReadSlow(window);
+        latches_ = planes_[window + readBankOffset_].bits;
+        return readLatches();
+    }
+    void memoryWrite(uint32_t linear, uint8_t value) {
+        ++counters.videoWrites;
+        const uint32_t window = linear - windowBase_;
+        if (window >= writeLimit_) return memoryWriteSlow(window, value);
+        store_(*this, window + writeBankOffset_, value);
+    }
 
     uint8_t portRead(uint16_t port);
     void portWrite(uint16_t port, uint8_t value);
@@ -78,6 +106,24 @@ public:
     int pictureHeight() const { return pictureHeight_; }
 
 private:
+    uint8_t memoryReadSlow(uint32_t window);
+    void memoryWriteSlow(uint32_t window, uint8_t value);
+    void decodeLimits();
+
+    uint8_t readLatches() const {
+        if (!readCompare_) return uint8_t(latches_ >> readMapShift_);
+        // Colour compare: a bit is 1 where every compared plane matches Colour Compare.
+        uint32_t differ = (latches_ ^ colourCompare_) & colourCare_;
+        differ |= differ >> 16;
+        differ |= differ >> 8;
+        return uint8_t(~differ);
+    }
+
+    // The write pipeline for one write mode and function, chosen when GR3 or GR5 is written.
+    using StoreFunction = void (*)(VgaModel& vga, uint32_t offset, uint8_t value);
+    template <int WriteMode, int Function>
+    static void storePlanes(VgaModel& vga, uint32_t offset, uint8_t value);
+
     void writePortByte(uint16_t port, uint8_t value);
     void writeAttribute(uint8_t value);
     void writeCrtc(uint8_t value);
@@ -86,12 +132,17 @@ private:
     uint8_t readDacData();
     void decodeSequencer();
     void decodeGraphics();
+    void decodeWriteMode();
     void decodeBank();
     uint32_t scanOffset(int row) const;
     void frameColours(Frame& frame) const;
 
-    // Planes packed as one 32-bit word per offset: byte p is plane p.
-    std::vector<uint32_t> planes_;
+    // Planes packed as one 32-bit word per offset: byte p is plane p. A type of its own, so
+    // the compiler knows a store to the planes leaves the decoded registers alone.
+    struct PlaneWord {
+        uint32_t bits;
+    };
+    std::vector<PlaneWord> planes_;
     uint32_t latches_ = 0;
 
     uint8_t sequencer_[8] = {};
@@ -120,16 +171,17 @@ private:
     // What the memory pipeline needs, decoded when its registers are written.
     uint32_t windowBase_ = 0xA0000;
     uint32_t windowSize_ = 0x20000;
+    uint32_t readLimit_ = 0;       // window offsets below these take the fast path
+    uint32_t writeLimit_ = 0;
     uint32_t readBankOffset_ = 0;
     uint32_t writeBankOffset_ = 0;
-    uint8_t writeMode_ = 0;
-    uint8_t function_ = 0;
-    uint8_t rotate_ = 0;
     bool readCompare_ = false;
     uint8_t readMapShift_ = 0;
     bool planarPath_ = true;
-    uint32_t setReset_ = 0;        // GR0 expanded, one byte per plane
-    uint32_t enableSetReset_ = 0;  // GR1 expanded
+    const uint32_t* rotatedWords_ = VGA_TABLES.rotated[0];  // by GR3's rotate count
+    uint32_t rotatedData_ = 0;     // planes without Enable Set/Reset
+    uint32_t constantData_ = 0;    // Set/Reset where it applies: enabled planes (mode 0), all (3)
+    StoreFunction store_ = nullptr;
     uint32_t colourCompare_ = 0;   // GR2 expanded
     uint32_t colourCare_ = 0;      // GR7 expanded
     uint32_t bitMask_ = 0;         // GR8 in all four bytes
