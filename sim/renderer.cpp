@@ -1,0 +1,179 @@
+// The bench's display lists (bytes and text form) and the renderer that draws them through
+// the device's primitive pointers.
+#include "sim/renderer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <sstream>
+
+namespace sim {
+
+namespace {
+
+struct OpcodeInfo {
+    const char* name;
+    int words;
+};
+
+constexpr OpcodeInfo OPCODES[DL_OPCODE_COUNT] = {
+    {"nop", 0}, {"span", 4}, {"rect", 5}, {"line", 5}, {"vline", 4}, {"pattern", 6}, {"pattern", 8},
+};
+
+uint16_t wordAt(const std::vector<uint8_t>& bytes, size_t at) {
+    return uint16_t(bytes[at] | bytes[at + 1] << 8);
+}
+
+void appendWord(std::vector<uint8_t>& bytes, uint16_t word) {
+    bytes.push_back(uint8_t(word));
+    bytes.push_back(uint8_t(word >> 8));
+}
+
+std::string trim(const std::string& text) {
+    size_t first = 0;
+    size_t last = text.size();
+    while (first < last && std::isspace(static_cast<unsigned char>(text[first]))) ++first;
+    while (last > first && std::isspace(static_cast<unsigned char>(text[last - 1]))) --last;
+    return text.substr(first, last - first);
+}
+
+// A word as written: decimal, 0x hexadecimal, or negative decimal down to -32768.
+bool parseWord(const std::string& token, uint16_t& word) {
+    if (token.empty()) return false;
+    char* end = nullptr;
+    const long value = std::strtol(token.c_str(), &end, 0);
+    if (*end != '\0' || value < -32768 || value > 0xFFFF) return false;
+    word = uint16_t(value);
+    return true;
+}
+
+// One item of the text form into its opcode and words; what is empty on success.
+bool parseItem(const std::string& item, DisplayItem& parsed, std::string& what) {
+    std::istringstream in(item);
+    std::string name;
+    in >> name;
+    std::vector<uint16_t> words;
+    for (std::string token; in >> token;) {
+        uint16_t word = 0;
+        if (!parseWord(token, word)) {
+            what = "expected a number (decimal, 0x hexadecimal or negative), found '" + token + "'";
+            return false;
+        }
+        words.push_back(word);
+    }
+    for (uint8_t opcode = 0; opcode < DL_OPCODE_COUNT; ++opcode) {
+        if (name != OPCODES[opcode].name || int(words.size()) != OPCODES[opcode].words) continue;
+        parsed = DisplayItem{opcode, words};
+        return true;
+    }
+    if (name == "pattern") what = "expected 'pattern index x y width height colour [row column]'";
+    else if (name == "nop") what = "expected 'nop' without numbers";
+    else if (name == "span") what = "expected 'span x y width colour'";
+    else if (name == "rect") what = "expected 'rect x y width height colour'";
+    else if (name == "line") what = "expected 'line x1 y1 x2 y2 colour'";
+    else if (name == "vline") what = "expected 'vline x y length colour'";
+    else what = "expected an item (span, rect, line, vline, pattern or nop), found '" + name + "'";
+    return false;
+}
+
+}  // namespace
+
+int displayItemWords(uint8_t opcode) { return opcode < DL_OPCODE_COUNT ? OPCODES[opcode].words : -1; }
+
+DisplayListWriter& DisplayListWriter::item(uint8_t opcode, std::vector<uint16_t> words) {
+    items_.push_back(opcode);
+    for (uint16_t word : words) appendWord(items_, word);
+    return *this;
+}
+
+DisplayListWriter& DisplayListWriter::span(int x, int y, int width, int colour) {
+    return item(DL_SPAN, {uint16_t(x), uint16_t(y), uint16_t(width), uint16_t(colour)});
+}
+DisplayListWriter& DisplayListWriter::rect(int x, int y, int width, int height, int colour) {
+    return item(DL_RECT, {uint16_t(x), uint16_t(y), uint16_t(width), uint16_t(height), uint16_t(colour)});
+}
+DisplayListWriter& DisplayListWriter::line(int x1, int y1, int x2, int y2, int colour) {
+    return item(DL_LINE, {uint16_t(x1), uint16_t(y1), uint16_t(x2), uint16_t(y2), uint16_t(colour)});
+}
+DisplayListWriter& DisplayListWriter::vline(int x, int y, int length, int colour) {
+    return item(DL_VLINE, {uint16_t(x), uint16_t(y), uint16_t(length), uint16_t(colour)});
+}
+DisplayListWriter& DisplayListWriter::pattern(int index, int x, int y, int width, int height,
+                                              int colour) {
+    return item(DL_PATTERN, {uint16_t(index), uint16_t(x), uint16_t(y), uint16_t(width),
+                             uint16_t(height), uint16_t(colour)});
+}
+DisplayListWriter& DisplayListWriter::patternAt(int index, int x, int y, int width, int height,
+                                                int colour, int startRow, int startColumn) {
+    return item(DL_PATTERN_AT, {uint16_t(index), uint16_t(x), uint16_t(y), uint16_t(width),
+                                uint16_t(height), uint16_t(colour), uint16_t(startRow),
+                                uint16_t(startColumn)});
+}
+DisplayListWriter& DisplayListWriter::nop() { return item(DL_NOP, {}); }
+
+std::vector<uint8_t> DisplayListWriter::bytes() const {
+    std::vector<uint8_t> list(2 + items_.size());
+    list[0] = uint8_t(items_.size());
+    list[1] = uint8_t(items_.size() >> 8);
+    std::copy(items_.begin(), items_.end(), list.begin() + 2);
+    return list;
+}
+
+bool decodeDisplayList(const std::vector<uint8_t>& bytes, std::vector<DisplayItem>& items,
+                       std::string& error) {
+    items.clear();
+    if (bytes.size() < 2) {
+        error = "expected the item byte count, found " + std::to_string(bytes.size()) + " bytes";
+        return false;
+    }
+    const size_t end = 2 + size_t(wordAt(bytes, 0));
+    if (end > bytes.size()) {
+        error = "the item byte count " + std::to_string(end - 2) + " runs past the list's " +
+                std::to_string(bytes.size() - 2) + " bytes";
+        return false;
+    }
+    for (size_t at = 2; at < end;) {
+        const int words = displayItemWords(bytes[at]);
+        const std::string where = "item " + std::to_string(items.size() + 1) + " at byte " + std::to_string(at);
+        if (words < 0) {
+            error = where + ": expected an opcode 0 to 6, found " + std::to_string(bytes[at]);
+            return false;
+        }
+        if (at + 1 + 2 * size_t(words) > end) {
+            error = where + ": expected " + std::to_string(words) + " words, the list ends first";
+            return false;
+        }
+        DisplayItem item{bytes[at], {}};
+        for (int i = 0; i < words; ++i) item.words.push_back(wordAt(bytes, at + 1 + 2 * size_t(i)));
+        items.push_back(item);
+        at += 1 + 2 * size_t(words);
+    }
+    return true;
+}
+
+bool parseDisplayList(const std::string& text, std::vector<uint8_t>& bytes, std::string& error) {
+    DisplayListWriter writer;
+    std::string item;
+    int number = 0;
+    std::istringstream in(text);
+    while (std::getline(in, item, ';')) {
+        // Lines separate items as well as ';' does.
+        std::istringstream lines(item);
+        for (std::string piece; std::getline(lines, piece);) {
+            const std::string trimmed = trim(piece);
+            if (trimmed.empty()) continue;
+            ++number;
+            DisplayItem parsed;
+            std::string what;
+            if (!parseItem(trimmed, parsed, what)) {
+                error = "item " + std::to_string(number) + " ('" + trimmed + "'): " + what;
+                return false;
+            }
+            writer.item(parsed.opcode, parsed.words);
+        }
+    }
+    bytes = writer.bytes();
+    return true;
+}
+
+}  // namespace sim
