@@ -11,16 +11,18 @@ namespace tools {
 namespace {
 
 constexpr const char* IMPORT_USAGE =
-    "usage: vgacell font import IN.psf -o OUT.fnt [--height N] [--cp437] [--join-lines]\n"
+    "usage: vgacell font import IN.psf [MORE.psf...] -o OUT.fnt [--height N] [--cp437]\n"
+    "                           [--join-lines]\n"
     "Converts a PSF1 or PSF2 font 8 pixels wide (not compressed) to the raw font format:\n"
     "glyphCount x glyphHeight bytes, one byte per glyph line, MSB the leftmost pixel.\n"
     "  --height N     pad or crop every glyph to N lines (1-32), centred\n"
-    "  --cp437        put 256 glyphs in code page 437 order through the font's Unicode table\n"
+    "  --cp437        put 256 glyphs in code page 437 order through the fonts' Unicode\n"
+    "                 tables; a code missing from the first font is taken from the next\n"
     "  --join-lines   with --height, continue glyphs 0xB0-0xDF (shades, box drawing,\n"
     "                 blocks) into the added lines so that they still meet between cells\n";
 
 struct ImportOptions {
-    std::string in;
+    std::vector<std::string> in;
     std::string out;
     int height = 0;
     bool cp437 = false;
@@ -53,8 +55,8 @@ int parseImport(const Args& args, ImportOptions& options) {
             options.cp437 = true;
         } else if (a == "--join-lines") {
             options.joinLines = true;
-        } else if (!a.empty() && a[0] != '-' && options.in.empty()) {
-            options.in = a;
+        } else if (!a.empty() && a[0] != '-') {
+            options.in.push_back(a);
         } else {
             std::fprintf(stderr, "unexpected argument '%s'\n%s", a.c_str(), IMPORT_USAGE);
             return 2;
@@ -64,7 +66,26 @@ int parseImport(const Args& args, ImportOptions& options) {
         std::fputs(IMPORT_USAGE, stderr);
         return 2;
     }
+    if (options.in.size() > 1 && !options.cp437) {
+        std::fprintf(stderr, "several input fonts are merged only with --cp437\n");
+        return 2;
+    }
     return 0;
+}
+
+int fail(const std::string& error) {
+    std::fprintf(stderr, "vgacell: %s\n", error.c_str());
+    return 1;
+}
+
+bool readFonts(const ImportOptions& options, std::vector<PsfFont>& fonts, std::string& error) {
+    for (const std::string& path : options.in) {
+        std::vector<uint8_t> file;
+        if (!readWholeFile(path, file, error)) return false;
+        fonts.emplace_back();
+        if (!parsePsf(file, fonts.back(), error)) return error = path + ": " + error, false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -73,26 +94,18 @@ int runFontImport(const Args& args) {
     ImportOptions options;
     const int usage = parseImport(args, options);
     if (usage != 0) return usage < 0 ? 0 : usage;
-    std::vector<uint8_t> file;
+    std::vector<PsfFont> fonts;
     std::string error;
-    PsfFont font;
-    if (!readWholeFile(options.in, file, error) ||
-        (!parsePsf(file, font, error) && (error = options.in + ": " + error, true))) {
-        std::fprintf(stderr, "vgacell: %s\n", error.c_str());
-        return 1;
+    if (!readFonts(options, fonts, error)) return fail(error);
+    PsfFont font = fonts.front();
+    if (options.cp437) {
+        std::vector<int> missing;
+        if (!reorderCp437(fonts, font, missing, error)) return fail(options.in.front() + ": " + error);
+        for (int code : missing)
+            std::fprintf(stderr, "vgacell: no glyph for code 0x%02X, left blank\n", code);
     }
-    std::vector<int> missing;
-    if (options.cp437 && !reorderCp437(font, missing, error)) {
-        std::fprintf(stderr, "vgacell: %s: %s\n", options.in.c_str(), error.c_str());
-        return 1;
-    }
-    for (int code : missing)
-        std::fprintf(stderr, "vgacell: %s: no glyph for code 0x%02X, left blank\n", options.in.c_str(), code);
     if (options.height != 0) changeHeight(font, uint16_t(options.height), options.joinLines);
-    if (!writeWholeFile(options.out, font.glyphs, error)) {
-        std::fprintf(stderr, "vgacell: %s\n", error.c_str());
-        return 1;
-    }
+    if (!writeWholeFile(options.out, font.glyphs, error)) return fail(error);
     return 0;
 }
 

@@ -119,6 +119,8 @@ uint32_t alternative(uint32_t code) {
         case 0x2219: return 0x00B7;  // bullet operator / middle dot
         case 0x00A0: return 0x0020;  // no-break space
         case 0x0000: return 0x0020;
+        case 0x25BA: return 0x25B6;  // pointers: triangles
+        case 0x25C4: return 0x25C0;
         default: return code;
     }
 }
@@ -132,26 +134,34 @@ long glyphFor(const PsfFont& font, uint32_t code) {
 
 }  // namespace
 
-bool reorderCp437(PsfFont& font, std::vector<int>& missing, std::string& error) {
-    if (font.unicode.empty()) {
-        error = "the font has no Unicode table, so its glyphs cannot be put in code page 437 order";
-        return false;
+bool reorderCp437(const std::vector<PsfFont>& fonts, PsfFont& ordered, std::vector<int>& missing,
+                  std::string& error) {
+    for (const PsfFont& font : fonts) {
+        if (font.unicode.empty())
+            return error = "a font has no Unicode table, so its glyphs cannot be put in code page "
+                           "437 order",
+                   false;
+        if (font.glyphHeight != fonts.front().glyphHeight)
+            return error = "the fonts have different glyph heights", false;
     }
     missing.clear();
-    std::vector<uint8_t> ordered(256 * size_t(font.glyphHeight), 0);
+    ordered = PsfFont{};
+    ordered.glyphHeight = fonts.empty() ? 0 : fonts.front().glyphHeight;
+    ordered.glyphs.assign(256 * size_t(ordered.glyphHeight), 0);
     for (int code = 0; code < 256; ++code) {
         const uint32_t wanted = cp437ToUnicode(uint8_t(code));
-        long glyph = glyphFor(font, wanted);
-        if (glyph < 0) glyph = glyphFor(font, alternative(wanted));
-        if (glyph < 0) {
-            if (code != 0) missing.push_back(code);
-            continue;
+        bool found = code == 0;  // code 0 stays blank when no font names it
+        for (const PsfFont& font : fonts) {
+            long glyph = glyphFor(font, wanted);
+            if (glyph < 0) glyph = glyphFor(font, alternative(wanted));
+            if (glyph < 0) continue;
+            std::copy_n(font.glyphs.begin() + glyph * font.glyphHeight, font.glyphHeight,
+                        ordered.glyphs.begin() + long(code) * font.glyphHeight);
+            found = true;
+            break;
         }
-        std::copy_n(font.glyphs.begin() + glyph * font.glyphHeight, font.glyphHeight,
-                    ordered.begin() + long(code) * font.glyphHeight);
+        if (!found) missing.push_back(code);
     }
-    font.glyphs = std::move(ordered);
-    font.unicode.clear();
     return true;
 }
 

@@ -18,9 +18,12 @@ struct PsfFont {
 // than 8 or a truncated file, with the reason in error.
 bool parsePsf(const std::vector<uint8_t>& file, PsfFont& font, std::string& error);
 
-// Reorders the glyphs into code page 437 order (256 glyphs) through the font's Unicode
-// table. Codes that the font has no glyph for get a blank glyph and are listed in missing.
-bool reorderCp437(PsfFont& font, std::vector<int>& missing, std::string& error);
+// Puts 256 glyphs in code page 437 order through the fonts' Unicode tables: each code takes
+// its glyph from the first font that has one (so fonts of one family can fill each other's
+// gaps). Codes that no font has get a blank glyph and are listed in missing. The fonts must
+// have one glyph height.
+bool reorderCp437(const std::vector<PsfFont>& fonts, PsfFont& ordered, std::vector<int>& missing,
+                  std::string& error);
 
 // Pads (blank rows) or crops to the new height, centred: an odd difference puts the extra
 // row at the bottom. With joinLines, glyphs 0xB0-0xDF (shades, box drawing and blocks in
