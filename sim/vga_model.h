@@ -127,6 +127,7 @@ private:
     void writePortByte(uint16_t port, uint8_t value);
     void writeAttribute(uint8_t value);
     void writeCrtc(uint8_t value);
+    void writeDacIndex(uint16_t port, uint8_t value);
     void writeDacData(uint8_t value);
     uint8_t readInputStatus();
     uint8_t readDacData();

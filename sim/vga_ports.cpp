@@ -41,15 +41,7 @@ void VgaModel::writePortByte(uint16_t port, uint8_t value) {
         return;
     case vga::DAC_PEL_MASK: pelMask_ = value; return;
     case vga::DAC_READ_INDEX:
-        dacReadIndex_ = value;
-        dacReadComponent_ = 0;
-        dacReading_ = true;
-        return;
-    case vga::DAC_WRITE_INDEX:
-        dacWriteIndex_ = value;
-        dacWriteComponent_ = 0;
-        dacReading_ = false;
-        return;
+    case vga::DAC_WRITE_INDEX: writeDacIndex(port, value); return;
     case vga::DAC_DATA: writeDacData(value); return;
     case vga::GC_INDEX: graphicsIndex_ = value & 0x0F; return;
     case vga::GC_INDEX + 1:
@@ -100,6 +92,18 @@ void VgaModel::writeCrtc(uint8_t value) {
         return;
     }
     crtc_[crtcIndex_] = value;
+}
+
+// Either index restarts the R, G, B sequence and sets which way 0x3C9 goes.
+void VgaModel::writeDacIndex(uint16_t port, uint8_t value) {
+    dacReading_ = port == vga::DAC_READ_INDEX;
+    if (dacReading_) {
+        dacReadIndex_ = value;
+        dacReadComponent_ = 0;
+    } else {
+        dacWriteIndex_ = value;
+        dacWriteComponent_ = 0;
+    }
 }
 
 void VgaModel::writeDacData(uint8_t value) {
