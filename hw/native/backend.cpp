@@ -1,26 +1,92 @@
-// Placeholder native backend until the bench's address space lands.
+// The native backend: the core's hw:: calls reach the bound bench machine. RAM is a plain
+// array access inside the address space; only the video window goes to the adapter model.
+#include "hw/native/backend.h"
+
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 
+#include "frame/driver_state.h"
+#include "frame/entries.h"
 #include "hw/hw.h"
+#include "sim/machine.h"
+
+namespace hw::native {
+
+namespace {
+sim::Machine* bound = nullptr;
+
+sim::Machine& machine() {
+    if (bound == nullptr) {
+        std::fprintf(stderr, "vgacell: the driver touched the platform with no bench machine bound\n");
+        std::abort();
+    }
+    return *bound;
+}
+}  // namespace
+
+void bindMachine(sim::Machine* machine) { bound = machine; }
+sim::Machine* boundMachine() { return bound; }
+
+}  // namespace hw::native
 
 namespace hw {
-uint8_t peekb(FarPtr) { return 0; }
-uint16_t peekw(FarPtr) { return 0; }
-void pokeb(FarPtr, uint8_t) {}
-void pokew(FarPtr, uint16_t) {}
-void copyFar(FarPtr, FarPtr, uint16_t) {}
-void outb(uint16_t, uint8_t) {}
-void outw(uint16_t, uint16_t) {}
-uint8_t inb(uint16_t) { return 0xFF; }
-void biosSetMode(uint8_t) {}
-uint8_t biosGetMode() { return 3; }
-void biosSetPaletteRegister(uint8_t, uint8_t) {}
-uint32_t farCallWords(FarPtr, const uint16_t*, uint16_t) { return 0; }
-FarPtr dataAddress(const void*) { return NULL_FAR_PTR; }
-FarPtr procedureAddress(uint16_t) { return NULL_FAR_PTR; }
+
+using native::machine;
+
+uint8_t peekb(FarPtr p) { return machine().memory.driverRead(linearAddress(p)); }
+
+uint16_t peekw(FarPtr p) {
+    sim::AddressSpace& memory = machine().memory;
+    const uint8_t low = memory.driverRead(linearAddress(p));
+    return uint16_t(low | memory.driverRead(linearAddress(farAdd(p, 1))) << 8);
+}
+
+void pokeb(FarPtr p, uint8_t value) { machine().memory.driverWrite(linearAddress(p), value); }
+
+void pokew(FarPtr p, uint16_t value) {
+    sim::AddressSpace& memory = machine().memory;
+    memory.driverWrite(linearAddress(p), uint8_t(value));
+    memory.driverWrite(linearAddress(farAdd(p, 1)), uint8_t(value >> 8));
+}
+
+void copyFar(FarPtr destination, FarPtr source, uint16_t count) {
+    sim::AddressSpace& memory = machine().memory;
+    for (uint16_t i = 0; i < count; ++i) {
+        const uint8_t byte = memory.driverRead(linearAddress(farAdd(source, i)));
+        memory.driverWrite(linearAddress(farAdd(destination, i)), byte);
+    }
+}
+
+void outb(uint16_t port, uint8_t value) { machine().vga.portWrite(port, value); }
+void outw(uint16_t port, uint16_t value) { machine().vga.portWriteWord(port, value); }
+uint8_t inb(uint16_t port) { return machine().vga.portRead(port); }
+
+void biosSetMode(uint8_t mode) { machine().bios.setMode(mode); }
+uint8_t biosGetMode() { return machine().bios.getMode(); }
+void biosSetPaletteRegister(uint8_t index, uint8_t value) {
+    machine().bios.setPaletteRegister(index, value);
+}
+
+uint32_t farCallWords(FarPtr procedure, const uint16_t* words, uint16_t count) {
+    return machine().gates.call(procedure, std::span<const uint16_t>(words, count));
+}
+
+FarPtr dataAddress(const void* member) {
+    const auto* base = reinterpret_cast<const uint8_t*>(&drv);
+    const auto* at = static_cast<const uint8_t*>(member);
+    if (at < base || at >= base + sizeof(DriverState)) halt("dataAddress of memory outside the DriverState");
+    return FarPtr{uint16_t(at - base), machine().driver.dataSegment};
+}
+
+FarPtr procedureAddress(uint16_t procedureId) {
+    if (procedureId >= PROC_COUNT) halt("procedureAddress of an unknown procedure");
+    return machine().driver.procedures[procedureId];
+}
+
 void halt(const char* what) {
     std::fprintf(stderr, "driver halted: %s\n", what);
     std::abort();
 }
+
 }  // namespace hw
