@@ -28,7 +28,8 @@ constexpr uint16_t EXT_INDEX = 0x3DE;           // the adapter's extended regist
 constexpr uint8_t MISC_COLOR_ADDRESSING = 0x01;
 
 // Sequencer.
-constexpr uint8_t SEQ_CLOCKING = 0x01;
+constexpr uint8_t SEQ_CLOCKING = 0x01;          // bit 5: screen off
+constexpr uint8_t SEQ_SCREEN_OFF = 0x20;
 constexpr uint8_t SEQ_MAP_MASK = 0x02;          // bits 0-3: planes that CPU writes store to
 constexpr uint8_t SEQ_MEMORY_MODE = 0x04;
 constexpr uint8_t MAP_MASK_ALL = 0x0F;
@@ -56,10 +57,23 @@ constexpr uint8_t MODE_WRITE_3 = 0x03;
 constexpr uint8_t MODE_READ_1 = 0x08;           // colour compare
 
 // CRT controller.
+constexpr uint8_t CRTC_OVERFLOW = 0x07;         // bit 1/6: last line bits 8/9; bit 4: compare bit 8
+constexpr uint8_t CRTC_MAX_SCAN_LINE = 0x09;    // bit 7 double scan, bit 6 compare bit 9
+constexpr uint8_t CRTC_START_HIGH = 0x0C;       // start of the picture, a plane offset
+constexpr uint8_t CRTC_START_LOW = 0x0D;
+constexpr uint8_t CRTC_RETRACE_END = 0x11;      // bit 7: CR00-07 write-protected
+constexpr uint8_t CRTC_LAST_LINE = 0x12;        // vertical display end, lines - 1 (low 8 bits)
 constexpr uint8_t CRTC_OFFSET = 0x13;           // words per line: 0x40 gives 128 bytes
+constexpr uint8_t CRTC_MODE_CONTROL = 0x17;
+constexpr uint8_t CRTC_LINE_COMPARE = 0x18;     // rows after it start again at offset 0
 
 // Attribute controller.
 constexpr uint8_t ATTR_MODE_CONTROL = 0x10;
+constexpr uint8_t ATTR_BORDER = 0x11;
+constexpr uint8_t ATTR_PLANE_ENABLE = 0x12;     // bits 0-3: planes that reach the palette
+constexpr uint8_t ATTR_PANNING = 0x13;          // pixels the picture moves left, 0-7
+constexpr uint8_t ATTR_COLOR_SELECT = 0x14;     // DAC index bits 4-7
+constexpr uint8_t ATTR_MODE_COLOR_SELECT = 0x80;  // AR10: AR14 bits 0-3 give DAC bits 4-7
 constexpr uint8_t ATTR_PALETTE_SOURCE = 0x20;   // index bit: 0 blanks the picture
 constexpr uint8_t ATTR_MODE_BLINK = 0x08;       // 1 = top attribute bit blinks
 

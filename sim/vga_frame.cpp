@@ -8,8 +8,6 @@ namespace sim {
 
 namespace {
 constexpr uint32_t PLANE_OFFSETS = 0x20000;
-constexpr uint8_t SEQ_SCREEN_OFF = 0x20;     // SR1 bit 5
-constexpr uint8_t ATTR_COLOUR_SELECT_LOW = 0x80;  // AR10 bit 7: AR14 bits 0-3 replace 4-5
 
 uint8_t widenDac(uint8_t sixBits) { return uint8_t(sixBits << 2 | sixBits >> 4); }
 }  // namespace
@@ -18,10 +16,10 @@ uint8_t widenDac(uint8_t sixBits) { return uint8_t(sixBits << 2 | sixBits >> 4);
 // so rows run on without wrap. Rows after the line compare start again at offset 0.
 uint32_t VgaModel::scanOffset(int row) const {
     const uint32_t lineLength = 2u * crtc_[vga::CRTC_OFFSET];
-    const uint32_t start = uint32_t(crtc_[0x0C]) << 8 | crtc_[0x0D];
-    const uint32_t lineCompare = crtc_[0x18] | uint32_t(crtc_[0x07] & 0x10) << 4 |
-                                 uint32_t(crtc_[0x09] & 0x40) << 3;
-    const uint32_t scanLinesPerRow = ((crtc_[0x09] & 0x1Fu) + 1) * ((crtc_[0x09] & 0x80) ? 2 : 1);
+    const uint32_t start = uint32_t(crtc_[vga::CRTC_START_HIGH]) << 8 | crtc_[vga::CRTC_START_LOW];
+    const uint32_t lineCompare = crtc_[vga::CRTC_LINE_COMPARE] | uint32_t(crtc_[vga::CRTC_OVERFLOW] & 0x10) << 4 |
+                                 uint32_t(crtc_[vga::CRTC_MAX_SCAN_LINE] & 0x40) << 3;
+    const uint32_t scanLinesPerRow = ((crtc_[vga::CRTC_MAX_SCAN_LINE] & 0x1Fu) + 1) * ((crtc_[vga::CRTC_MAX_SCAN_LINE] & 0x80) ? 2 : 1);
     const uint32_t scanLine = uint32_t(row) * scanLinesPerRow;
     if (scanLine > lineCompare) {
         const uint32_t firstRowAfter = lineCompare / scanLinesPerRow + 1;
@@ -31,12 +29,12 @@ uint32_t VgaModel::scanOffset(int row) const {
 }
 
 void VgaModel::frameColours(Frame& frame) const {
-    const uint8_t planeEnable = attribute_[0x12] & 0x0F;
+    const uint8_t planeEnable = attribute_[vga::ATTR_PLANE_ENABLE] & 0x0F;
     const uint8_t modeControl = attribute_[vga::ATTR_MODE_CONTROL];
-    const uint8_t colourSelect = attribute_[0x14];
+    const uint8_t colourSelect = attribute_[vga::ATTR_COLOR_SELECT];
     for (int value = 0; value < 16; ++value) {
         const uint8_t entry = attribute_[value & planeEnable];
-        uint8_t index = (modeControl & ATTR_COLOUR_SELECT_LOW)
+        uint8_t index = (modeControl & vga::ATTR_MODE_COLOR_SELECT)
                             ? uint8_t((entry & 0x0F) | (colourSelect & 0x0F) << 4)
                             : uint8_t((entry & 0x3F) | (colourSelect & 0x0C) << 4);
         index &= pelMask_;
@@ -50,10 +48,10 @@ Frame VgaModel::visibleFrame() const {
     frame.width = pictureWidth_;
     frame.height = pictureHeight_;
     frame.pixels.assign(size_t(frame.width) * size_t(frame.height), 0);
-    frame.blanked = !paletteSource_ || (sequencer_[vga::SEQ_CLOCKING] & SEQ_SCREEN_OFF);
+    frame.blanked = !paletteSource_ || (sequencer_[vga::SEQ_CLOCKING] & vga::SEQ_SCREEN_OFF);
     if (frame.blanked) return frame;
     frameColours(frame);
-    const uint32_t panning = attribute_[0x13] < 8 ? attribute_[0x13] : 0;
+    const uint32_t panning = attribute_[vga::ATTR_PANNING] < 8 ? attribute_[vga::ATTR_PANNING] : 0;
     for (int y = 0; y < frame.height; ++y) {
         const uint32_t rowOffset = scanOffset(y);
         uint8_t* out = frame.pixels.data() + size_t(y) * size_t(frame.width);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "hw/vga_regs.h"
+
 namespace sim {
 
 namespace {
@@ -29,16 +31,16 @@ void VgaModel::reset() {
     std::memset(extended_, 0, sizeof extended_);
     std::memset(dac_, 0, sizeof dac_);
     // Power-on values of a planar 16-colour adapter, so a bare model already draws.
-    sequencer_[2] = 0x0F;
-    sequencer_[4] = 0x06;
-    graphics_[6] = 0x05;
-    graphics_[7] = 0x0F;
-    graphics_[8] = 0xFF;
-    crtc_[0x13] = 0x28;
-    crtc_[0x17] = 0xE3;
-    crtc_[0x18] = 0xFF;
-    crtc_[0x07] = 0x10;
-    crtc_[0x09] = 0x40;
+    sequencer_[vga::SEQ_MAP_MASK] = vga::MAP_MASK_ALL;
+    sequencer_[vga::SEQ_MEMORY_MODE] = 0x06;
+    graphics_[vga::GC_MISC] = 0x05;
+    graphics_[vga::GC_COLOR_DONT_CARE] = 0x0F;
+    graphics_[vga::GC_BIT_MASK] = 0xFF;
+    crtc_[vga::CRTC_OFFSET] = 0x28;
+    crtc_[vga::CRTC_MODE_CONTROL] = 0xE3;
+    crtc_[vga::CRTC_LINE_COMPARE] = 0xFF;
+    crtc_[vga::CRTC_OVERFLOW] = 0x10;
+    crtc_[vga::CRTC_MAX_SCAN_LINE] = 0x40;
     misc_ = 0x01;
     sequencerIndex_ = graphicsIndex_ = crtcIndex_ = extendedIndex_ = attributeIndex_ = 0;
     paletteSource_ = false;
@@ -81,10 +83,10 @@ void VgaModel::memoryWriteSlow(uint32_t window, uint8_t value) {
 }
 
 void VgaModel::decodeSequencer() {
-    mapMask_ = expand(sequencer_[2] & 0x0F);
-    const uint8_t memoryMode = sequencer_[4];
+    mapMask_ = expand(sequencer_[vga::SEQ_MAP_MASK]);
+    const uint8_t memoryMode = sequencer_[vga::SEQ_MEMORY_MODE];
     planarPath_ = (memoryMode & 0x08) == 0 && (memoryMode & 0x04) != 0 &&
-                  (graphics_[5] & 0x10) == 0 && (graphics_[6] & 0x02) == 0;
+                  (graphics_[vga::GC_MODE] & 0x10) == 0 && (graphics_[vga::GC_MISC] & 0x02) == 0;
     decodeLimits();
 }
 
@@ -100,13 +102,13 @@ void VgaModel::decodeLimits() {
 
 void VgaModel::decodeGraphics() {
     decodeWriteMode();
-    colourCompare_ = expand(graphics_[2]);
-    readMapShift_ = uint8_t(8 * (graphics_[4] & 0x03));
-    readCompare_ = (graphics_[5] & 0x08) != 0;
-    colourCare_ = expand(graphics_[7]);
+    colourCompare_ = expand(graphics_[vga::GC_COLOR_COMPARE]);
+    readMapShift_ = uint8_t(8 * (graphics_[vga::GC_READ_MAP_SELECT] & 0x03));
+    readCompare_ = (graphics_[vga::GC_MODE] & vga::MODE_READ_1) != 0;
+    colourCare_ = expand(graphics_[vga::GC_COLOR_DONT_CARE]);
     static constexpr uint32_t MAP_BASE[4] = {0xA0000, 0xA0000, 0xB0000, 0xB8000};
     static constexpr uint32_t MAP_SIZE[4] = {0x20000, 0x10000, 0x8000, 0x8000};
-    const int map = (graphics_[6] >> 2) & 0x03;
+    const int map = (graphics_[vga::GC_MISC] >> 2) & 0x03;
     windowBase_ = MAP_BASE[map];
     windowSize_ = MAP_SIZE[map];
     decodeSequencer();
@@ -147,20 +149,20 @@ void VgaModel::decodeWriteMode() {
         {storePlanes<2, 0>, storePlanes<2, 1>, storePlanes<2, 2>, storePlanes<2, 3>},
         {storePlanes<3, 0>, storePlanes<3, 1>, storePlanes<3, 2>, storePlanes<3, 3>},
     };
-    const uint8_t writeMode = graphics_[5] & 0x03;
-    const uint32_t setReset = expand(graphics_[0]);
-    const uint32_t enable = expand(graphics_[1]);
-    store_ = STORE[writeMode][(graphics_[3] >> 3) & 0x03];
-    rotatedWords_ = VGA_TABLES.rotated[graphics_[3] & 0x07];
+    const uint8_t writeMode = graphics_[vga::GC_MODE] & 0x03;
+    const uint32_t setReset = expand(graphics_[vga::GC_SET_RESET]);
+    const uint32_t enable = expand(graphics_[vga::GC_ENABLE_SET_RESET]);
+    store_ = STORE[writeMode][(graphics_[vga::GC_DATA_ROTATE] >> 3) & 0x03];
+    rotatedWords_ = VGA_TABLES.rotated[graphics_[vga::GC_DATA_ROTATE] & 0x07];
     rotatedData_ = ~enable;
     constantData_ = writeMode == 3 ? setReset : setReset & enable;
-    bitMask_ = everyPlane(graphics_[8]);
+    bitMask_ = everyPlane(graphics_[vga::GC_BIT_MASK]);
 }
 
 void VgaModel::decodeBank() {
     // The bank register applies to the A0000 maps only.
     const bool banked = windowBase_ == 0xA0000;
-    const uint8_t bank = extended_[0x11];
+    const uint8_t bank = extended_[vga::EXT_BANK];
     readBankOffset_ = banked ? (bank & 0x0Fu) * BANK_SIZE : 0;
     writeBankOffset_ = banked ? (bank >> 4) * BANK_SIZE : 0;
     decodeLimits();
@@ -190,7 +192,7 @@ uint8_t VgaModel::sequencer(uint8_t index) const { return sequencer_[index & 7];
 uint8_t VgaModel::graphics(uint8_t index) const { return graphics_[index & 15]; }
 uint8_t VgaModel::crtc(uint8_t index) const { return crtc_[index & 31]; }
 uint8_t VgaModel::attribute(uint8_t index) const { return attribute_[index & 31]; }
-uint8_t VgaModel::bankRegister() const { return extended_[0x11]; }
+uint8_t VgaModel::bankRegister() const { return extended_[vga::EXT_BANK]; }
 bool VgaModel::attributeFlipFlopData() const { return attributeData_; }
 bool VgaModel::displayEnabled() const { return paletteSource_; }
 uint8_t VgaModel::miscOutput() const { return misc_; }

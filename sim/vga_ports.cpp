@@ -7,9 +7,9 @@ namespace sim {
 
 namespace {
 constexpr uint8_t CRTC_PROTECT = 0x80;       // CR11 bit 7: CR00-07 read-only
-constexpr uint8_t CRTC_OVERFLOW = 0x07;
 constexpr uint8_t CRTC_LINE_COMPARE_BIT8 = 0x10;
-constexpr uint8_t ATTR_LAST = 0x14;
+constexpr uint8_t CRTC_LAST = vga::CRTC_LINE_COMPARE;
+constexpr uint8_t ATTR_LAST = vga::ATTR_COLOR_SELECT;
 constexpr uint8_t STATUS_TOGGLE = 0x09;      // display inactive and vertical retrace
 }  // namespace
 
@@ -84,11 +84,11 @@ void VgaModel::writeAttribute(uint8_t value) {
 }
 
 void VgaModel::writeCrtc(uint8_t value) {
-    if (crtcIndex_ > 0x18) return;
-    if ((crtc_[0x11] & CRTC_PROTECT) && crtcIndex_ <= CRTC_OVERFLOW) {
-        if (crtcIndex_ == CRTC_OVERFLOW)
-            crtc_[CRTC_OVERFLOW] = uint8_t((crtc_[CRTC_OVERFLOW] & ~CRTC_LINE_COMPARE_BIT8) |
-                                           (value & CRTC_LINE_COMPARE_BIT8));
+    if (crtcIndex_ > CRTC_LAST) return;
+    if ((crtc_[vga::CRTC_RETRACE_END] & CRTC_PROTECT) && crtcIndex_ <= vga::CRTC_OVERFLOW) {
+        uint8_t& overflow = crtc_[vga::CRTC_OVERFLOW];
+        if (crtcIndex_ == vga::CRTC_OVERFLOW)
+            overflow = uint8_t((overflow & ~CRTC_LINE_COMPARE_BIT8) | (value & CRTC_LINE_COMPARE_BIT8));
         return;
     }
     crtc_[crtcIndex_] = value;
@@ -151,7 +151,7 @@ uint8_t VgaModel::portRead(uint16_t port) {
     default: break;
     }
     if (port == crtcIndexPort) return crtcIndex_;
-    if (port == crtcIndexPort + 1) return crtcIndex_ <= 0x18 ? crtc_[crtcIndex_] : 0xFF;
+    if (port == crtcIndexPort + 1) return crtcIndex_ <= CRTC_LAST ? crtc_[crtcIndex_] : 0xFF;
     if (port == crtcIndexPort + 6) return readInputStatus();
     return 0xFF;  // the inactive CRTC block and unknown ports
 }

@@ -97,7 +97,7 @@ void VideoBios::loadRegisters(const VideoMode& mode) {
 void VideoBios::loadCrtc(const VideoMode& mode) {
     const uint16_t base =
         mode.misc & vga::MISC_COLOR_ADDRESSING ? vga::CRTC_INDEX_COLOR : vga::CRTC_INDEX_MONO;
-    vga_.portWriteWord(base, 0x0011);  // lift the CR00-07 write protection first
+    vga_.portWriteWord(base, vga::CRTC_RETRACE_END);  // lift the CR00-07 write protection first
     for (uint8_t index = 0; index < 25; ++index)
         vga_.portWriteWord(base, uint16_t(index | mode.crtc[index] << 8));
 }

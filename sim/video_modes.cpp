@@ -1,4 +1,5 @@
 // The register tables of the modes the bench's BIOS sets.
+#include "hw/vga_regs.h"
 #include "sim/video_bios.h"
 
 namespace sim {
@@ -55,10 +56,10 @@ constexpr VideoMode extendedMode(uint8_t number, int width, int height) {
                                   VideoMode::DAC_EGA, uint8_t(height / 16), 16);
     const int lastLine = height - 1;
     mode.width = width;
-    mode.crtc[0x12] = uint8_t(lastLine);
-    mode.crtc[0x07] = uint8_t((mode.crtc[0x07] & ~0x42) | ((lastLine >> 8) & 1) << 1 |
-                              ((lastLine >> 9) & 1) << 6);
-    mode.crtc[0x13] = uint8_t(width / 16);
+    mode.crtc[vga::CRTC_LAST_LINE] = uint8_t(lastLine);
+    uint8_t& overflow = mode.crtc[vga::CRTC_OVERFLOW];
+    overflow = uint8_t((overflow & ~0x42) | ((lastLine >> 8) & 1) << 1 | ((lastLine >> 9) & 1) << 6);
+    mode.crtc[vga::CRTC_OFFSET] = uint8_t(width / 16);
     mode.columns = uint8_t(width / 8);
     mode.extended = true;
     return mode;
