@@ -26,7 +26,7 @@ const std::vector<HostModel::ServiceRow>& HostModel::serviceRows() {
         {HOST_CLOSE_DEVICE, "HostCloseDevice", 1, &HostModel::closeDevice, 0},
         {HOST_GFX_64, "HostGfx64", 3, &HostModel::gfx64, HOST_FAILED_RESULT},
         {HOST_GFX_68, "HostGfx68", 6, &HostModel::gfx68, HOST_FAILED_RESULT},
-        {HOST_GFX_6C, "HostGfx6C", 10, &HostModel::gfx6C, HOST_FAILED_RESULT},
+        {HOST_GFX_6C, "HostGfx6C", 9, &HostModel::gfx6C, HOST_FAILED_RESULT},
         {HOST_MAP_SEGMENT, "HostMapSegment", 4, &HostModel::mapSegment, 0},
         {HOST_OPEN_FILE, "HostOpenFile", 4, &HostModel::openFile, 0},
         {HOST_UNMAP_SEGMENT, "HostUnmapSegment", 1, &HostModel::unmapSegment, 0},
