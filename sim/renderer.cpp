@@ -7,6 +7,11 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "graphics/graphics.h"
+#include "sim/address_space.h"
+#include "sim/far_gates.h"
+#include "sim/host_model.h"
+
 namespace sim {
 
 namespace {
@@ -174,6 +179,107 @@ bool parseDisplayList(const std::string& text, std::vector<uint8_t>& bytes, std:
     }
     bytes = writer.bytes();
     return true;
+}
+
+}  // namespace sim
+
+// ---- The renderer ------------------------------------------------------------------------
+
+namespace sim {
+
+namespace {
+
+constexpr uint16_t RECORD_BYTES = 12;  // the parameter record
+constexpr uint16_t GRAPHIC_DATA = 8;   // graphicData within it
+
+// Device slots of the primitives, 0-based, in the order of the device object.
+constexpr int SLOT_SPAN = 0;
+constexpr int SLOT_RECT = 1;
+constexpr int SLOT_LINE = 2;
+constexpr int SLOT_VLINE = 3;
+constexpr int SLOT_PATTERN = 4;
+constexpr int SLOT_NOP = 5;
+
+}  // namespace
+
+Renderer::Renderer(AddressSpace& memory, FarGates& gates) : memory_(memory), gates_(gates) {}
+
+void Renderer::install(HostModel& host) {
+    host.renderer = [this](HostModel& model, int16_t device, FarPtr params) {
+        return render(model, device, params);
+    };
+}
+
+uint16_t Renderer::render(HostModel& host, int16_t, FarPtr params) {
+    ++renders;
+    lastParams = params;
+    lastRecord = memory_.hostReadBytes(linearAddress(params), RECORD_BYTES);
+    lastItems.clear();
+    lastError.clear();
+    const FarPtr list{memory_.hostReadWord(linearAddress(params) + GRAPHIC_DATA),
+                      memory_.hostReadWord(linearAddress(params) + GRAPHIC_DATA + 2)};
+    // The object may have moved since the device was opened: ask where it is now.
+    const FarPtr device = host.objectAddress(host.openedDeviceObject);
+    uint16_t outcome = result;
+    std::vector<DisplayItem> items;
+    if (isNull(device)) {
+        lastError = "no device object is open";
+        outcome = RENDER_BAD_LIST;
+    } else if (!readList(list, items)) {
+        outcome = RENDER_BAD_LIST;
+    } else {
+        for (const DisplayItem& item : items) {
+            if (!drawItem(device, item)) {
+                outcome = RENDER_BAD_LIST;
+                break;
+            }
+            lastItems.push_back(item);
+        }
+    }
+    if (recordRewrite)
+        memory_.hostWriteBytes(linearAddress(params),
+                               std::vector<uint8_t>(recordRewrite->begin(), recordRewrite->end()));
+    return outcome;
+}
+
+bool Renderer::readList(FarPtr list, std::vector<DisplayItem>& items) {
+    const uint32_t start = linearAddress(list);
+    const uint16_t itemBytes = memory_.hostReadWord(start);
+    const std::vector<uint8_t> bytes = memory_.hostReadBytes(start, 2u + itemBytes);
+    std::string error;
+    if (decodeDisplayList(bytes, items, error)) return true;
+    lastError = "display list at " + std::to_string(list.segment) + ":" + std::to_string(list.offset) + ": " + error;
+    return false;
+}
+
+bool Renderer::drawItem(FarPtr device, const DisplayItem& item) {
+    const std::vector<uint16_t>& w = item.words;
+    switch (item.opcode) {
+        case DL_NOP: callPrimitive(device, SLOT_NOP, {}); return true;
+        case DL_SPAN: callPrimitive(device, SLOT_SPAN, w); return true;
+        case DL_RECT: callPrimitive(device, SLOT_RECT, w); return true;
+        case DL_LINE: callPrimitive(device, SLOT_LINE, w); return true;
+        case DL_VLINE: callPrimitive(device, SLOT_VLINE, w); return true;
+        default: break;
+    }
+    // A pattern item: the record of the device by index, its start written first when given.
+    if (w[0] >= MAX_PATTERNS) {
+        lastError = "pattern index " + std::to_string(w[0]) + ": expected 0 to 11";
+        return false;
+    }
+    const FarPtr record = farAdd(device, uint16_t(DEVICE_PATTERN_RECORDS + PATTERN_RECORD_BYTES * w[0]));
+    if (item.opcode == DL_PATTERN_AT) {
+        memory_.hostWriteWord(linearAddress(record) + PATTERN_START_ROW, w[6]);
+        memory_.hostWriteWord(linearAddress(record) + PATTERN_START_COLUMN, w[7]);
+    }
+    callPrimitive(device, SLOT_PATTERN, {w[1], w[2], w[3], w[4], record.segment, record.offset, w[5]});
+    return true;
+}
+
+uint32_t Renderer::callPrimitive(FarPtr device, int slot, const std::vector<uint16_t>& words) {
+    const uint32_t at = linearAddress(device) + DEVICE_PRIMITIVES + 4u * uint32_t(slot);
+    const FarPtr primitive{memory_.hostReadWord(at), memory_.hostReadWord(at + 2)};
+    return gates_.call(primitive, std::span<const uint16_t>(words.data(), words.size()));
 }
 
 }  // namespace sim

@@ -18,11 +18,19 @@
 //   span x y w c; rect x y w h c; line x1 y1 x2 y2 c; vline x y len c;
 //   pattern i x y w h c [row col]; nop
 #pragma once
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "hw/far_ptr.h"
+
 namespace sim {
+
+class AddressSpace;
+class FarGates;
+class HostModel;
 
 constexpr uint8_t DL_NOP = 0x00;
 constexpr uint8_t DL_SPAN = 0x01;
@@ -72,5 +80,37 @@ bool decodeDisplayList(const std::vector<uint8_t>& bytes, std::vector<DisplayIte
 // line endpoints and deliberate out-of-range calls); each must fit a 16-bit word.
 // error: "item N ('TEXT'): expected ...".
 bool parseDisplayList(const std::string& text, std::vector<uint8_t>& bytes, std::string& error);
+
+// The renderer behind HostRenderGraphic: reads the display list that graphicData of the
+// parameter record points at and draws each item by a far call through the primitive
+// pointers of the device object the host opened, as a renderer on DOS would.
+class Renderer {
+public:
+    Renderer(AddressSpace& memory, FarGates& gates);
+
+    // Becomes the host's renderer; it must outlive the host's use of it.
+    void install(HostModel& host);
+    uint16_t render(HostModel& host, int16_t device, FarPtr params);
+
+    // For tests: the result to return after drawing (0 by default), and 12 bytes to write
+    // over the parameter record the renderer received before it returns.
+    uint16_t result = 0;
+    std::optional<std::array<uint8_t, 12>> recordRewrite;
+
+    // What the last render saw and did.
+    FarPtr lastParams = NULL_FAR_PTR;
+    std::vector<uint8_t> lastRecord;     // the 12 bytes as received
+    std::vector<DisplayItem> lastItems;  // the items drawn, in order
+    std::string lastError;               // why the list was refused, when it was
+    uint64_t renders = 0;
+
+private:
+    bool readList(FarPtr list, std::vector<DisplayItem>& items);
+    bool drawItem(FarPtr device, const DisplayItem& item);
+    uint32_t callPrimitive(FarPtr device, int slot, const std::vector<uint16_t>& words);
+
+    AddressSpace& memory_;
+    FarGates& gates_;
+};
 
 }  // namespace sim
