@@ -67,6 +67,11 @@ void HostModel::install() {
     }
 }
 
+bool HostModel::givesBack(uint16_t offset) {
+    return offset == HOST_FREE_OBJECT || offset == HOST_FREE_MEM || offset == HOST_CLOSE_FILE ||
+           offset == HOST_CLOSE_DEVICE || offset == HOST_UNMAP_SEGMENT;
+}
+
 bool HostModel::failsNow(uint16_t offset) {
     if (failAtCall_ != 0 && serviceCalls == failAtCall_) {
         failAtCall_ = 0;
@@ -79,7 +84,9 @@ uint32_t HostModel::dispatch(const ServiceRow& row, std::span<const uint16_t> wo
     ++serviceCalls;
     const bool fail = failsNow(row.offset);
     log.push_back(HostServiceCall{row.offset, row.name, {words.begin(), words.end()}, fail});
-    if (fail) return row.failureResult;
+    // A give-back has no result the driver could act on: failing it still takes the thing
+    // back, so the report keeps to what the driver did.
+    if (fail && !givesBack(row.offset)) return row.failureResult;
     return (this->*row.service)(words);
 }
 

@@ -73,7 +73,8 @@ public:
 
     // ---- Failure injection ---------------------------------------------------------------
     // A failing service does nothing and returns its failure value (0, null, nonzero status,
-    // negative handle, or HOST_FAILED_RESULT for the renderer services).
+    // negative handle, or HOST_FAILED_RESULT for the renderer services). The give-backs
+    // (free, close, unmap) are logged as failed but still take back what they are given.
     void failService(uint16_t offset, bool fail = true);
     // Fails the service call number n counted from now, of any service (1 = the next one).
     void failCallNumber(uint64_t n);
@@ -144,6 +145,7 @@ private:
     static const std::vector<ServiceRow>& serviceRows();
     uint32_t dispatch(const ServiceRow& row, std::span<const uint16_t> words);
     bool failsNow(uint16_t offset);
+    static bool givesBack(uint16_t offset);
 
     uint32_t allocObject(std::span<const uint16_t> words);
     uint32_t freeObject(std::span<const uint16_t> words);

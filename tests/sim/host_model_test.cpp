@@ -165,6 +165,15 @@ TEST(HostModel, FailureSwitchesPerServiceAndByCallNumber) {
     EXPECT_FALSE(fixture.host.log[4].failed);
 }
 
+TEST(HostModel, FailedGiveBackStillTakesTheBlockBack) {
+    HostBench fixture;
+    const FarPtr block = HostAllocMem(0x10);
+    fixture.host.failService(HOST_FREE_MEM);
+    HostFreeMem(block, 0x10);
+    EXPECT_TRUE(fixture.host.log.back().failed);
+    EXPECT_THAT(fixture.host.report(), IsEmpty());
+}
+
 class HostFiles : public ::testing::Test {
 protected:
     HostFiles() {
