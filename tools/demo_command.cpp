@@ -15,67 +15,78 @@ SetPosition 1 0
 WriteText "vgacell \xB3 a character screen on a 16-colour planar VGA mode" 0
 # Every foreground index in every background group.
 SetPosition 0 2
-FillBlank 80 4 0
+FillBlank 80 1 0
 SetPosition 0 3
 FillBlank 80 1 1
 SetPosition 0 4
 FillBlank 80 1 2
 SetPosition 0 5
 FillBlank 80 1 3
-SetPosition 2 2
-WriteText "group 0" 0
-SetPosition 12 2
-WriteText "colour 0" 0
-WriteText " colour 1" 1
-WriteText " colour 2" 2
-WriteText " colour 3" 3
-WriteText " colour 4" 4
-WriteText " colour 5" 5
-WriteText " colour 6" 6
-WriteText " colour 7" 7
-SetPosition 2 3
-WriteText "group 1" 0
-SetPosition 12 3
-WriteText "colour 0 colour 1 colour 2 colour 3 colour 4 colour 5 colour 6 colour 7" 1
-SetPosition 2 4
-WriteText "group 2" 0
-SetPosition 12 4
-WriteText "colour 0" 0
-WriteText " colour 1" 1
-WriteText " colour 2" 2
-WriteText " colour 3" 3
-SetPosition 2 5
-WriteText "group 3" 0
-SetPosition 12 5
-WriteText "colour 4" 4
-WriteText " colour 5" 5
-WriteText " colour 6" 6
-WriteText " colour 7" 7
+SetPosition 1 2
+WriteText "group 0 " 0
+WriteText "colour 0 " 0
+WriteText "colour 1 " 1
+WriteText "colour 2 " 2
+WriteText "colour 3 " 3
+WriteText "colour 4 " 4
+WriteText "colour 5 " 5
+WriteText "colour 6 " 6
+WriteText "colour 7" 7
+SetPosition 1 3
+WriteText "group 1 " 0
+WriteText "colour 0 " 0
+WriteText "colour 1 " 1
+WriteText "colour 2 " 2
+WriteText "colour 3 " 3
+WriteText "colour 4 " 4
+WriteText "colour 5 " 5
+WriteText "colour 6 " 6
+WriteText "colour 7" 7
+SetPosition 1 4
+WriteText "group 2 " 0
+WriteText "colour 0 " 0
+WriteText "colour 1 " 1
+WriteText "colour 2 " 2
+WriteText "colour 3 " 3
+WriteText "colour 4 " 4
+WriteText "colour 5 " 5
+WriteText "colour 6 " 6
+WriteText "colour 7" 7
+SetPosition 1 5
+WriteText "group 3 " 0
+WriteText "colour 0 " 0
+WriteText "colour 1 " 1
+WriteText "colour 2 " 2
+WriteText "colour 3 " 3
+WriteText "colour 4 " 4
+WriteText "colour 5 " 5
+WriteText "colour 6 " 6
+WriteText "colour 7" 7
 # Fields: a lead of blank cells, and a text that starts before the field.
 SetPosition 2 7
 WriteField "[a field opened by four blank cells]" 3 4 44
 SetPosition 2 8
 WriteField "HIDDEN[a field whose text starts six cells early]" 4 -6 44
-# Box drawing and shades from the font, through the escape for the low glyphs too.
-SetPosition 2 10
+# Box drawing, shades and the low glyphs through the escape; then the block moves up a row.
+SetPosition 2 11
 WriteText "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB  \xB0\xB0\xB1\xB1\xB2\xB2\xDB\xDB  \x01\x01\x01\x02\x01\x03\x01\x04\x01\x05\x01\x06" 0
-SetPosition 2 11
-WriteText "\xBA scrolled \xBA  one row up by a block move" 0
 SetPosition 2 12
-WriteText "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC" 0
+WriteText "\xBA scrolled \xBA" 0
 SetPosition 2 13
-WriteText "this row moves up into row 12" 2
+WriteText "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC" 0
+SetPosition 2 14
+WriteText "these rows moved up one row by a block move" 2
 SetPosition 2 11
-MoveBlock 44 3 2 10
-SetPosition 0 13
+MoveBlock 46 4 2 10
+SetPosition 0 14
 Erase 80 1
 # A background change keeps what the cells show.
-SetPosition 40 10
-WriteText "a background change keeps the glyphs" 6
-SetPosition 40 10
-SetBackground 38 2 2
-SetPosition 40 11
-WriteText "over two rows of cells" 2
+SetPosition 48 10
+WriteText "a background change" 6
+SetPosition 48 11
+WriteText "keeps the glyphs" 2
+SetPosition 46 10
+SetBackground 30 2 2
 # A block cursor on the prompt.
 SetPosition 2 22
 WriteText "C:\\>vgacell demo" 0
