@@ -1,6 +1,7 @@
 // The JSON form of configurations: shipped files, exact round trips of odd binaries, and
 // errors that name the file, line and field.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -31,11 +32,6 @@ void expectRoundTrip(const Bytes& resource, const std::string& what) {
     std::string error;
     ASSERT_TRUE(tools::dumpConfigJson(resource, text, error)) << what << ": " << error;
     EXPECT_EQ(buildOrFail(what, text), resource) << what << "\n" << text;
-}
-
-std::string readText(const fs::path& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 TEST(ConfigAuthoring, EveryShippedConfigurationBuildsAndComesBackUnchanged) {
