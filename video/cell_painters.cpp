@@ -6,41 +6,58 @@
 
 namespace {
 
-// Where the painter is: the window address of the row and the bank that shows it.
+// Where the painter is: the row's window offset and the bank that shows it. Far pointers
+// are made afresh from offset and segment for every access rather than updated in place,
+// which keeps them in registers.
 struct RowTarget {
-    FarPtr address;
+    uint16_t offset;
+    uint16_t segment;
     uint8_t bank;
 };
 
+// Glyph rows are fetched two at a time, and the last of an odd count alone, so that no
+// byte past the glyph is read.
 struct GlyphRows {
-    FarPtr source;
-    uint8_t next() {
-        const uint8_t bits = hw::peekb(source);
-        source.offset = uint16_t(source.offset + 1);
+    uint16_t offset;
+    uint16_t segment;
+    uint16_t nextPair() {
+        const uint16_t bits = hw::peekw(FarPtr{offset, segment});
+        offset = uint16_t(offset + 2);
+        return bits;
+    }
+    uint8_t nextOne() {
+        const uint8_t bits = hw::peekb(FarPtr{offset, segment});
+        offset = uint16_t(offset + 1);
         return bits;
     }
 };
 
 struct BlankRows {
-    uint8_t next() { return 0; }
+    uint16_t nextPair() { return 0; }
+    uint8_t nextOne() { return 0; }
 };
 
-template <typename Rows>
-[[gnu::always_inline]] inline void paintRow(RowTarget& target, Rows& rows) {
-    hw::pokeb(target.address, rows.next());
-    target.address.offset = VidStepDown(target.address.offset, LINE_BYTES, target.bank);
+[[gnu::always_inline]] inline void paintRow(RowTarget& target, uint8_t bits) {
+    hw::pokeb(FarPtr{target.offset, target.segment}, bits);
+    target.offset = VidStepDown(target.offset, LINE_BYTES, target.bank);
 }
 
-// Count rows written out in place: with the carry test after each, no loop counter.
+// Count rows written out in place, each followed by its carry test: no loop counter.
 template <uint16_t Count, typename Rows>
 [[gnu::always_inline]] inline void paintRows(RowTarget& target, Rows& rows) {
-    paintRow(target, rows);
-    if constexpr (Count > 1) paintRows<Count - 1>(target, rows);
+    if constexpr (Count >= 2) {
+        const uint16_t pair = rows.nextPair();  // the upper row in the low byte
+        paintRow(target, uint8_t(pair));
+        paintRow(target, uint8_t(pair >> 8));
+        paintRows<Count - 2>(target, rows);
+    } else if constexpr (Count == 1) {
+        paintRow(target, rows.nextOne());
+    }
 }
 
 template <typename Rows>
 void paintCell(const CellPaintContext& context, uint16_t videoOffset, Rows rows) {
-    RowTarget target{FarPtr{videoOffset, drv.videoSegment}, context.bank};
+    RowTarget target{videoOffset, drv.videoSegment, context.bank};
     VidSelectBank(target.bank);
     const uint16_t height = context.glyphHeight;
     if (height == 8 || height == 14 || height == 19) {
@@ -51,8 +68,9 @@ void paintCell(const CellPaintContext& context, uint16_t videoOffset, Rows rows)
         paintRows<5>(target, rows);
         return;
     }
-    // Fonts of other heights (the open sequence admits 1 to 20) are painted row by row.
-    for (uint16_t row = 0; row < height; ++row) paintRow(target, rows);
+    // Fonts of other heights (the open sequence admits 1 to 20) are painted by a loop.
+    for (uint16_t pairs = uint16_t(height >> 1); pairs != 0; --pairs) paintRows<2>(target, rows);
+    if (height & 1) paintRows<1>(target, rows);
 }
 
 // A glyph number the font does not hold would read past the glyph area: it shows the
@@ -74,7 +92,8 @@ void VidDrawGlyph(CellPaintContext& context, uint16_t videoOffset, uint16_t glyp
     }
     // Modulo 65536, so 0xFFFF lands glyph-height bytes before glyph 0.
     const uint16_t start = uint16_t(uint32_t(context.glyphHeight) * glyph);
-    paintCell(context, videoOffset, GlyphRows{farAdd(context.glyphArea, start)});
+    const FarPtr source = farAdd(context.glyphArea, start);
+    paintCell(context, videoOffset, GlyphRows{source.offset, source.segment});
 }
 
 void VidPaintBlank(CellPaintContext& context, uint16_t videoOffset) {
