@@ -42,7 +42,8 @@ uint16_t DrvTextFit(uint16_t length, FarPtr text, uint16_t width, FarPtr fitByte
         return fitting;
     }
     // An element of no cells is always taken; the part ends before the first element that
-    // needs more cells than are left.
+    // needs more cells than are left. A last code cut short by the length counts as such an
+    // element (see TextSkipCode), so its bytes are part of what fits.
     uint16_t cells = 0;
     uint16_t remaining = length;
     while (remaining != 0) {
