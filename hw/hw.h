@@ -51,6 +51,11 @@ FarPtr procedureAddress(uint16_t procedureId);
 
 }  // namespace hw
 
+// The 16-bit image defines the accessors inline; the native backend out of line.
+#if defined(VGACELL_REALMODE)
+#include "hw/realmode/access.h"
+#endif
+
 #define VGACELL_ASSERT(condition) \
     do {                          \
         if (!(condition)) ::hw::halt(#condition); \
