@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "config/config.h"
@@ -21,6 +22,9 @@ constexpr uint16_t QUERIES[] = {
     QUERY_FG_COLORS,   QUERY_BG_COLORS, QUERY_PALETTE,   0x15,
 };
 constexpr uint32_t RECORD_BYTES = 32;
+// Booting a machine costs more than a run; one serves this many inputs, then a fresh one
+// keeps the host's books short.
+constexpr int RUNS_PER_MACHINE = 256;
 
 [[noreturn]] void failWith(const std::vector<std::string>& lines, const char* what) {
     std::fprintf(stderr, "config_fuzz: %s\n", what);
@@ -30,10 +34,25 @@ constexpr uint32_t RECORD_BYTES = 32;
 
 FarPtr farOf(uint32_t linear) { return FarPtr{uint16_t(linear & 15), uint16_t(linear >> 4)}; }
 
+struct Bench {
+    sim::Machine machine;
+    FarPtr record = farOf(machine.memory.allocate(RECORD_BYTES, sim::RegionOwner::TEST_BLOCK, "record"));
+    int runs = 0;
+};
+
+sim::Machine& freshEnough(std::unique_ptr<Bench>& bench) {
+    if (!bench || bench->runs == RUNS_PER_MACHINE) bench = std::make_unique<Bench>();
+    ++bench->runs;
+    bench->machine.bind();
+    bench->machine.host.log.clear();
+    drv = DriverState{};
+    drv.hostServices = bench->machine.host.servicesTable();
+    return bench->machine;
+}
+
 // What the open sequence does with the resource, short of the mode set and the font.
-void exercise(sim::Machine& machine, uint32_t resource) {
+void exercise(uint32_t resource, FarPtr record) {
     if (CfgOpenResource(resource) == 0) {
-        const FarPtr record = farOf(machine.memory.allocate(RECORD_BYTES, sim::RegionOwner::TEST_BLOCK, "record"));
         for (uint16_t id : QUERIES) CfgQuery(id, record);
         CfgQuery(QUERY_DEVICE, hw::dataAddress(&drv.deviceObject));
         CfgFindChunk(TAG_END);
@@ -52,10 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     resource[0] = uint8_t(resource.size());
     resource[1] = uint8_t(resource.size() >> 8);
 
-    sim::Machine machine;
-    machine.bind();
-    drv.hostServices = machine.host.servicesTable();
-    exercise(machine, machine.host.createResource(resource));
+    static std::unique_ptr<Bench> bench;
+    sim::Machine& machine = freshEnough(bench);
+    exercise(machine.host.createResource(resource), bench->record);
 
     if (machine.faults.count() != 0) failWith(machine.faults.lines(), "the bench recorded faults");
     const std::vector<std::string> problems = machine.host.report();
