@@ -229,10 +229,7 @@ uint16_t Renderer::render(HostModel& host, int16_t, FarPtr params) {
         outcome = RENDER_BAD_LIST;
     } else {
         for (const DisplayItem& item : items) {
-            if (!drawItem(device, item)) {
-                outcome = RENDER_BAD_LIST;
-                break;
-            }
+            drawItem(device, item);
             lastItems.push_back(item);
         }
     }
@@ -247,33 +244,38 @@ bool Renderer::readList(FarPtr list, std::vector<DisplayItem>& items) {
     const uint16_t itemBytes = memory_.hostReadWord(start);
     const std::vector<uint8_t> bytes = memory_.hostReadBytes(start, 2u + itemBytes);
     std::string error;
-    if (decodeDisplayList(bytes, items, error)) return true;
+    if (decodeDisplayList(bytes, items, error)) {
+        for (size_t i = 0; i < items.size(); ++i) {
+            const bool pattern = items[i].opcode == DL_PATTERN || items[i].opcode == DL_PATTERN_AT;
+            if (pattern && items[i].words[0] >= MAX_PATTERNS) {
+                error = "item " + std::to_string(i + 1) + ": expected a pattern index 0 to 11, found " +
+                        std::to_string(items[i].words[0]);
+                break;
+            }
+        }
+        if (error.empty()) return true;
+    }
     lastError = "display list at " + std::to_string(list.segment) + ":" + std::to_string(list.offset) + ": " + error;
     return false;
 }
 
-bool Renderer::drawItem(FarPtr device, const DisplayItem& item) {
+void Renderer::drawItem(FarPtr device, const DisplayItem& item) {
     const std::vector<uint16_t>& w = item.words;
     switch (item.opcode) {
-        case DL_NOP: callPrimitive(device, SLOT_NOP, {}); return true;
-        case DL_SPAN: callPrimitive(device, SLOT_SPAN, w); return true;
-        case DL_RECT: callPrimitive(device, SLOT_RECT, w); return true;
-        case DL_LINE: callPrimitive(device, SLOT_LINE, w); return true;
-        case DL_VLINE: callPrimitive(device, SLOT_VLINE, w); return true;
+        case DL_NOP: callPrimitive(device, SLOT_NOP, {}); return;
+        case DL_SPAN: callPrimitive(device, SLOT_SPAN, w); return;
+        case DL_RECT: callPrimitive(device, SLOT_RECT, w); return;
+        case DL_LINE: callPrimitive(device, SLOT_LINE, w); return;
+        case DL_VLINE: callPrimitive(device, SLOT_VLINE, w); return;
         default: break;
     }
     // A pattern item: the record of the device by index, its start written first when given.
-    if (w[0] >= MAX_PATTERNS) {
-        lastError = "pattern index " + std::to_string(w[0]) + ": expected 0 to 11";
-        return false;
-    }
     const FarPtr record = farAdd(device, uint16_t(DEVICE_PATTERN_RECORDS + PATTERN_RECORD_BYTES * w[0]));
     if (item.opcode == DL_PATTERN_AT) {
         memory_.hostWriteWord(linearAddress(record) + PATTERN_START_ROW, w[6]);
         memory_.hostWriteWord(linearAddress(record) + PATTERN_START_COLUMN, w[7]);
     }
     callPrimitive(device, SLOT_PATTERN, {w[1], w[2], w[3], w[4], record.segment, record.offset, w[5]});
-    return true;
 }
 
 uint32_t Renderer::callPrimitive(FarPtr device, int slot, const std::vector<uint16_t>& words) {

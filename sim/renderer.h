@@ -101,12 +101,12 @@ public:
     FarPtr lastParams = NULL_FAR_PTR;
     std::vector<uint8_t> lastRecord;     // the 12 bytes as received
     std::vector<DisplayItem> lastItems;  // the items drawn, in order
-    std::string lastError;               // why the list was refused, when it was
+    std::string lastError;               // why the list was refused (nothing drawn), when it was
     uint64_t renders = 0;
 
 private:
     bool readList(FarPtr list, std::vector<DisplayItem>& items);
-    bool drawItem(FarPtr device, const DisplayItem& item);
+    void drawItem(FarPtr device, const DisplayItem& item);
     uint32_t callPrimitive(FarPtr device, int slot, const std::vector<uint16_t>& words);
 
     AddressSpace& memory_;

@@ -165,7 +165,11 @@ TEST(DrawGraphic, RendererRefusesAListItCannotRead) {
     RenderingBench rig;
     EXPECT_EQ(rig.draw(rig.graphic(rig.bench.hostBytes({3, 0, 9, 0, 0}))), sim::RENDER_BAD_LIST);
     EXPECT_NE(rig.renderer.lastError.find("expected an opcode"), std::string::npos);
-    EXPECT_EQ(rig.draw(rig.graphic("pattern 12 0 0 8 8 1")), sim::RENDER_BAD_LIST);
+    // Checked before anything is drawn: the rectangle ahead of the bad item stays off.
+    rig.bench.vga().counters = sim::VgaCounters{};
+    EXPECT_EQ(rig.draw(rig.graphic("rect 0 0 8 8 1; pattern 12 0 0 8 8 1")), sim::RENDER_BAD_LIST);
+    EXPECT_NE(rig.renderer.lastError.find("expected a pattern index 0 to 11, found 12"), std::string::npos);
+    EXPECT_EQ(rig.bench.vga().counters.videoWrites, 0u);
 }
 
 // ---- Relays ------------------------------------------------------------------------------
