@@ -3,6 +3,7 @@
 #include "text/text.h"
 #include "tools/config_load.h"
 #include "tools/embedded_defaults.h"
+#include "tools/font_catalog.h"
 #include "tools/session_entries.h"
 
 namespace tools {
@@ -28,9 +29,17 @@ SessionPlayer::SessionPlayer(sim::Machine& machine, PlayerOptions options, std::
     : machine_(machine), options_(std::move(options)), out_(out),
       renderer_(machine.memory, machine.gates) {
     renderer_.install(machine_.host);
-    if (options_.fontDir.empty())
+    if (options_.fontDir.empty()) {
+        // The shipped fonts by the names the shipped configurations give them, where the
+        // source tree is at hand, and the embedded font in any case.
+        for (const ShippedFont& font : shippedFonts()) {
+            std::vector<uint8_t> glyphs;
+            std::string ignored;
+            if (loadShippedFont(font.fontFile, glyphs, ignored))
+                machine_.host.addFile(font.fontFile, glyphs);
+        }
         machine_.host.addFile(embeddedFontFile(), embeddedFont());
-    else
+    } else
         machine_.host.setFileRoot(options_.fontDir);
 }
 
