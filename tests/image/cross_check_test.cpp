@@ -1,0 +1,184 @@
+// Both builds on the same calls: a session of entry calls made through the entry table on a
+// bench with the native driver and on one with the 16-bit image must leave the same planes,
+// the same DriverState bytes and cell bytes, the same host service log and the same results.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "frame/driver_state.h"
+#include "graphics/graphics.h"
+#include "sim/renderer.h"
+#include "tests/image/image_fixture.h"
+#include "text/text.h"
+#include "tools/config_builder.h"
+
+namespace {
+
+using test::Bench;
+using test::farWords;
+
+constexpr uint16_t SLOT_CLOSE = 2;
+constexpr uint16_t SLOT_SET_POSITION = 5;
+constexpr uint16_t SLOT_WRITE_TEXT = 6;
+constexpr uint16_t SLOT_WRITE_FIELD = 7;
+constexpr uint16_t SLOT_SET_BACKGROUND = 8;
+constexpr uint16_t SLOT_FILL_BLANK = 9;
+constexpr uint16_t SLOT_ERASE = 10;
+constexpr uint16_t SLOT_MOVE_BLOCK = 11;
+constexpr uint16_t SLOT_TEXT_WIDTH = 12;
+constexpr uint16_t SLOT_TEXT_FIT = 13;
+constexpr uint16_t SLOT_CURSOR_ON = 15;
+constexpr uint16_t SLOT_CURSOR_SHAPE = 16;
+constexpr uint16_t SLOT_DRAW_GRAPHIC = 17;
+constexpr uint16_t SLOT_SET_POSITION_AGAIN = 19;
+constexpr uint16_t GRAPHIC_OBJECT_BYTES = 0x30;
+
+// What one build left: what the session returned, and what it can be compared by.
+struct Outcome {
+    std::vector<uint32_t> results;
+    std::vector<uint8_t> planes;
+    std::vector<uint8_t> state;
+    std::vector<uint8_t> cells;
+    std::vector<std::string> services;
+    std::vector<std::string> report;
+    uint64_t renders = 0;
+    size_t itemsDrawn = 0;
+};
+
+std::string serviceLine(const sim::HostServiceCall& call, uint16_t dataSegment) {
+    std::string line = call.name;
+    char word[8];
+    // The data segment differs between the builds; far pointers into it are named instead.
+    for (uint16_t value : call.words) {
+        if (value == dataSegment) {
+            line += " DS";
+        } else {
+            std::snprintf(word, sizeof word, " %04X", value);
+            line += word;
+        }
+    }
+    return line;
+}
+
+FarPtr graphicObject(Bench& bench, sim::HostModel& host) {
+    std::vector<uint8_t> list;
+    std::string error;
+    EXPECT_TRUE(sim::parseDisplayList(
+        "rect 100 40 37 20 12; span 3 200 300 9; line 0 0 200 90 14; vline 500 10 100 3; "
+        "pattern 0 40 150 64 30 5; pattern 1 600 120 50 60 10 2 3; nop",
+        list, error))
+        << error;
+    const FarPtr data = bench.hostBytes(list);
+    std::vector<uint8_t> bytes(GRAPHIC_OBJECT_BYTES, 0);
+    tools::setWord(bytes, GRAPHIC_PARAMS_OFFSET + 8, data.offset);
+    tools::setWord(bytes, GRAPHIC_PARAMS_OFFSET + 10, data.segment);
+    const uint32_t handle = host.createGraphic(bytes);
+    return farPtrFromU32(handle);
+}
+
+// The session: open, text, regions, cursor, measures, a graphic drawn through the
+// primitives (nested calls into the driver), then close.
+Outcome runSession(Bench& bench) {
+    Outcome outcome;
+    sim::Machine& machine = bench.machine();
+    sim::Renderer renderer{machine.memory, machine.gates};
+    renderer.install(machine.host);
+    // One folder for both builds: the resolved font path lands in the DriverState.
+    const std::string folder = testing::TempDir() + "vgacell-cross-check";
+    std::filesystem::create_directories(folder);
+    machine.host.setFileRoot(folder);
+    machine.host.addFile(tools::TEST_FONT_FILE, tools::testFont());
+    auto call = [&](uint16_t slot, const std::vector<uint16_t>& words) {
+        outcome.results.push_back(bench.callEntry(slot, words));
+    };
+    outcome.results.push_back(uint16_t(bench.open(tools::testConfiguration())));
+
+    const std::vector<uint8_t> hello = {'H', 'e', 'l', 'l', 'o', ',', ' ', 0x82, 'w', 'o', 'r', 'l', 'd'};
+    const FarPtr text = bench.hostBytes(hello);
+    const FarPtr fitCount = bench.hostBlock(2);
+    std::vector<uint16_t> textWords = farWords(text);
+    call(SLOT_SET_POSITION, {3, 2});
+    call(SLOT_WRITE_TEXT, {uint16_t(hello.size()), textWords[0], textWords[1], 5});
+    call(SLOT_SET_POSITION_AGAIN, {10, 5});
+    call(SLOT_WRITE_FIELD, {uint16_t(hello.size()), textWords[0], textWords[1], 3, 2, 20});
+    call(SLOT_SET_POSITION, {0, 8});
+    call(SLOT_FILL_BLANK, {30, 4, 2});
+    call(SLOT_SET_POSITION, {5, 9});
+    call(SLOT_SET_BACKGROUND, {12, 3, 1});
+    call(SLOT_SET_POSITION, {2, 2});
+    call(SLOT_MOVE_BLOCK, {15, 4, 40, 14});
+    call(SLOT_SET_POSITION, {60, 20});
+    call(SLOT_ERASE, {6, 2});
+    call(SLOT_CURSOR_SHAPE, {0x0C0D, 7});
+    call(SLOT_SET_POSITION, {7, 2});
+    call(SLOT_CURSOR_ON, {});
+    call(SLOT_TEXT_WIDTH, {uint16_t(hello.size()), textWords[0], textWords[1]});
+    call(SLOT_TEXT_FIT, {uint16_t(hello.size()), textWords[0], textWords[1], 6,
+                         fitCount.segment, fitCount.offset});
+    outcome.results.push_back(bench.readWord(fitCount));
+    const uint32_t graphic = farPtrToU32(graphicObject(bench, machine.host));
+    call(SLOT_DRAW_GRAPHIC, {uint16_t(graphic >> 16), uint16_t(graphic)});
+    outcome.renders = renderer.renders;
+    outcome.itemsDrawn = renderer.lastItems.size();
+
+    for (int plane = 0; plane < 4; ++plane)
+        for (uint32_t offset = 0; offset < 0x20000; ++offset)
+            outcome.planes.push_back(machine.vga.planeByte(plane, offset));
+    const FarPtr data{0, machine.driver.dataSegment};
+    outcome.state = bench.read(data, sizeof(DriverState));
+    const uint16_t cellBlockAt = offsetof(DriverState, cellBlock);
+    const FarPtr cellBlock{uint16_t(outcome.state[cellBlockAt] | outcome.state[cellBlockAt + 1] << 8),
+                           uint16_t(outcome.state[cellBlockAt + 2] | outcome.state[cellBlockAt + 3] << 8)};
+    outcome.cells = bench.read(cellBlock, CELL_BUFFER_BYTES);
+
+    call(SLOT_CLOSE, {});
+    for (const sim::HostServiceCall& service : machine.host.log)
+        outcome.services.push_back(serviceLine(service, machine.driver.dataSegment));
+    outcome.report = machine.host.report();
+    machine.host.renderer = nullptr;
+    return outcome;
+}
+
+// The first difference of two byte strings, as "what at offset N: native X, image Y".
+std::string firstDifference(const char* what, const std::vector<uint8_t>& native,
+                            const std::vector<uint8_t>& image) {
+    if (native.size() != image.size()) return std::string(what) + ": sizes differ";
+    for (size_t i = 0; i < native.size(); ++i) {
+        if (native[i] != image[i]) {
+            char text[96];
+            std::snprintf(text, sizeof text, "%s at offset 0x%zX: native %02X, image %02X", what, i,
+                          native[i], image[i]);
+            return text;
+        }
+    }
+    return "";
+}
+
+TEST(CrossCheck, BothBuildsLeaveTheSameScreenStateAndServiceLog) {
+    // The image's bench first: the native bench binds the hw backend and resets drv.
+    test::ImageBench image;
+    ASSERT_TRUE(image.loaded());
+    const Outcome fromImage = runSession(image.bench());
+    Bench native;
+    const Outcome fromNative = runSession(native);
+
+    EXPECT_EQ(fromNative.results, fromImage.results);
+    // Not a comparison of two empty screens: the text and every display item were drawn.
+    EXPECT_EQ(fromImage.renders, 1u);
+    EXPECT_EQ(fromImage.itemsDrawn, 7u);
+    EXPECT_NE(std::count(fromImage.planes.begin(), fromImage.planes.end(), 0),
+              long(fromImage.planes.size()));
+    EXPECT_EQ(fromImage.results[0], 0u) << "DrvOpen";
+    EXPECT_EQ(firstDifference("planes", fromNative.planes, fromImage.planes), "");
+    EXPECT_EQ(firstDifference("DriverState", fromNative.state, fromImage.state), "");
+    EXPECT_EQ(firstDifference("cells", fromNative.cells, fromImage.cells), "");
+    EXPECT_EQ(fromNative.services, fromImage.services);
+    EXPECT_EQ(fromNative.report, fromImage.report);
+    EXPECT_TRUE(fromImage.report.empty());
+}
+
+}  // namespace
