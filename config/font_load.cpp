@@ -15,11 +15,10 @@ uint16_t CfgLoadFont() {
 
     // The count of bytes actually read is not examined: a short read is accepted.
     const uint16_t glyphBytes = uint16_t(drv.font.glyphHeight * drv.font.glyphCount);
-    const uint16_t readFailed =
-        HostReadFile(scratch.fileVariable, glyphBytes, drv.font.glyphs,
-                     hw::dataAddress(&scratch.readCount)) != 0
-            ? 1
-            : 0;
+    const uint16_t readFailed = HostReadFile(scratch.fileVariable, glyphBytes, drv.font.glyphs,
+                                             hw::dataAddress(&scratch.readCount)) != 0
+                                    ? 1
+                                    : 0;
     HostCloseFile(fileVariable);
     return readFailed;
 }

@@ -72,10 +72,17 @@ int16_t answer(const QueryRow& row, FarPtr result) {
     const FarPtr chunk = CfgFindChunk(row.tag);
     if (!CfgChunkHolds(chunk, uint16_t(row.first + row.bytes))) return CFG_ERR_NO_CHUNK;
     switch (row.fill) {
-        case QueryFill::COPY: FarCopy(result, dataOf(chunk, row.first), row.bytes); break;
-        case QueryFill::MODE: fillMode(chunk, result); break;
-        case QueryFill::AUX_PAIRS: fillAuxPairs(chunk, result); break;
-        case QueryFill::SCREEN_INFO: return fillScreenInfo(chunk, result);
+        case QueryFill::COPY:
+            FarCopy(result, dataOf(chunk, row.first), row.bytes);
+            break;
+        case QueryFill::MODE:
+            fillMode(chunk, result);
+            break;
+        case QueryFill::AUX_PAIRS:
+            fillAuxPairs(chunk, result);
+            break;
+        case QueryFill::SCREEN_INFO:
+            return fillScreenInfo(chunk, result);
     }
     return 0;
 }

@@ -108,9 +108,13 @@ Bytes font(uint16_t glyphCount, uint16_t glyphHeight, const std::string& fontFil
     return data;
 }
 
-Bytes foreground(const std::array<uint8_t, 32>& colors) { return Bytes(colors.begin(), colors.end()); }
+Bytes foreground(const std::array<uint8_t, 32>& colors) {
+    return Bytes(colors.begin(), colors.end());
+}
 
-Bytes background(const std::array<uint8_t, 4>& colors) { return Bytes(colors.begin(), colors.end()); }
+Bytes background(const std::array<uint8_t, 4>& colors) {
+    return Bytes(colors.begin(), colors.end());
+}
 
 Bytes palette(const std::array<uint16_t, 16>& values) {
     Bytes data;

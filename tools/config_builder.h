@@ -17,7 +17,7 @@ struct BuilderChunk {
 };
 
 class ConfigBuilder {
-public:
+   public:
     ConfigBuilder& version(uint16_t value);
     // Appends a chunk; a chunk of the same tag already there stays, ahead of it.
     ConfigBuilder& chunk(uint16_t tag, Bytes data);
@@ -36,7 +36,7 @@ public:
     // Header, chunks in order, TAG_END (length 0), trailing bytes.
     Bytes bytes() const;
 
-private:
+   private:
     uint16_t version_ = 0x0103;
     std::vector<BuilderChunk> chunks_;
     bool end_ = true;

@@ -41,8 +41,9 @@ bool readExactHex(FieldReader& fields, const char* key, size_t bytes, bool optio
     Bytes read;
     if (!fields.hex(key, read)) return false;
     if (read.size() != bytes)
-        return fields.fail(*v, key, "expected " + std::to_string(bytes) + " hex bytes, found " +
-                                        std::to_string(read.size()));
+        return fields.fail(*v, key,
+                           "expected " + std::to_string(bytes) + " hex bytes, found " +
+                               std::to_string(read.size()));
     out = read;
     return true;
 }
@@ -155,8 +156,9 @@ bool encodeFont(FieldReader& fields, Bytes& data) {
     setWord(data, 8, uint16_t(glyphs));
     setWord(data, 10, uint16_t(glyphs >> 16));
     if (uint32_t(getWord(data, 2)) * getWord(data, 6) > 49259)
-        return fields.failHere("glyphCount x glyphHeight is more than the 49259 glyph bytes "
-                               "the cell block can hold");
+        return fields.failHere(
+            "glyphCount x glyphHeight is more than the 49259 glyph bytes "
+            "the cell block can hold");
     return true;
 }
 
@@ -268,8 +270,8 @@ long decodeDeviceEntries(const Bytes& data, Value& object) {
     if (data.size() < 2 + count * DEVICE_ENTRY_BYTES) return -1;
     Value entries = Value::makeArray();
     for (size_t e = 0; e < count; ++e)
-        entries.items.push_back(
-            Value::makeString(hexText(data, 2 + e * DEVICE_ENTRY_BYTES, 2 + (e + 1) * DEVICE_ENTRY_BYTES)));
+        entries.items.push_back(Value::makeString(
+            hexText(data, 2 + e * DEVICE_ENTRY_BYTES, 2 + (e + 1) * DEVICE_ENTRY_BYTES)));
     object.add("entries", entries);
     return long(2 + count * DEVICE_ENTRY_BYTES);
 }

@@ -54,7 +54,8 @@ json::Value hexValue(const Bytes& bytes, size_t begin, size_t end, size_t perLin
     if (end - begin <= perLine) return json::Value::makeString(hexText(bytes, begin, end));
     json::Value lines = json::Value::makeArray();
     for (size_t at = begin; at < end; at += perLine)
-        lines.items.push_back(json::Value::makeString(hexText(bytes, at, std::min(end, at + perLine))));
+        lines.items.push_back(
+            json::Value::makeString(hexText(bytes, at, std::min(end, at + perLine))));
     return lines;
 }
 
@@ -70,10 +71,12 @@ bool numberOf(const json::Value& v, int64_t& value) {
         return true;
     }
     if (v.kind != json::Kind::STRING || v.text.empty()) return false;
-    const bool isHex = v.text.size() > 2 && v.text[0] == '0' && (v.text[1] == 'x' || v.text[1] == 'X');
+    const bool isHex =
+        v.text.size() > 2 && v.text[0] == '0' && (v.text[1] == 'x' || v.text[1] == 'X');
     int64_t n = 0;
     for (size_t i = isHex ? 2 : 0; i < v.text.size(); ++i) {
-        const int digit = isHex ? hexDigit(v.text[i]) : (v.text[i] >= '0' && v.text[i] <= '9' ? v.text[i] - '0' : -1);
+        const int digit = isHex ? hexDigit(v.text[i])
+                                : (v.text[i] >= '0' && v.text[i] <= '9' ? v.text[i] - '0' : -1);
         if (digit < 0 || n > 0xFFFFFFFFLL) return false;
         n = n * (isHex ? 16 : 10) + digit;
     }
@@ -131,7 +134,8 @@ bool FieldReader::hex(const char* key, Bytes& out) {
     if (v->kind == json::Kind::STRING) return parseHex(v->text, out) || fail(*v, key, expected);
     if (v->kind != json::Kind::ARRAY) return fail(*v, key, expected);
     for (const json::Value& line : v->items)
-        if (line.kind != json::Kind::STRING || !parseHex(line.text, out)) return fail(line, key, expected);
+        if (line.kind != json::Kind::STRING || !parseHex(line.text, out))
+            return fail(line, key, expected);
     return true;
 }
 
@@ -156,7 +160,8 @@ bool FieldReader::numberList(const char* key, size_t count, int64_t min, int64_t
                              std::vector<int64_t>& out) {
     const json::Value* v = member(key, true);
     if (v == nullptr) return false;
-    const std::string expected = "expected " + std::to_string(count) + " numbers " + range(min, max);
+    const std::string expected =
+        "expected " + std::to_string(count) + " numbers " + range(min, max);
     if (v->kind != json::Kind::ARRAY || v->items.size() != count) return fail(*v, key, expected);
     out.clear();
     for (const json::Value& item : v->items) {

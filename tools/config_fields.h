@@ -20,7 +20,7 @@ json::Value hexValue(const Bytes& bytes, size_t begin, size_t end, size_t perLin
 json::Value hexNumber(unsigned value, int digits);
 
 class FieldReader {
-public:
+   public:
     FieldReader(const std::string& file, const json::Value& object, std::string& error);
 
     // A required field; an absent one is an error.
@@ -44,7 +44,7 @@ public:
     bool failWith(const std::string& message);
     const std::string& file() const { return file_; }
 
-private:
+   private:
     const std::string& file_;
     const json::Value& object_;
     std::string& error_;

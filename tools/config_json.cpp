@@ -28,10 +28,11 @@ bool chunkFromJson(const std::string& file, const Value& object, BuilderChunk& c
         chunk.tag = uint16_t(number);
         codec = codecForTag(chunk.tag);
     } else {
-        return fields.fail(*tag, "tag", "expected a chunk name (info, modeMain, modeAlt, font, "
-                                        "foreground, background, palette, device, patterns, "
-                                        "deviceBytes, deviceEntries, auxPairs, auxTable) or a "
-                                        "tag number other than 0x02FF");
+        return fields.fail(*tag, "tag",
+                           "expected a chunk name (info, modeMain, modeAlt, font, "
+                           "foreground, background, palette, device, patterns, "
+                           "deviceBytes, deviceEntries, auxPairs, auxTable) or a "
+                           "tag number other than 0x02FF");
     }
     const std::string what =
         codec != nullptr ? std::string("a \"") + codec->name + "\" chunk" : "a chunk";
@@ -84,7 +85,8 @@ bool headerFromJson(FieldReader& fields, ConfigImage& image) {
         image.sizeWord = uint16_t(sizeWord);
     }
     if (const Value* end = fields.member("end", false)) {
-        if (end->kind != json::Kind::BOOLEAN) return fields.fail(*end, "end", "expected true or false");
+        if (end->kind != json::Kind::BOOLEAN)
+            return fields.fail(*end, "end", "expected true or false");
         image.end = end->boolean;
     }
     return fields.optionalHex("trailing", image.trailing);
@@ -116,7 +118,8 @@ bool imageFromJson(const std::string& file, const Value& document, ConfigImage& 
     if (!headerFromJson(fields, image)) return false;
     const Value* chunks = fields.member("chunks", true);
     if (chunks == nullptr) return false;
-    if (chunks->kind != json::Kind::ARRAY) return fields.fail(*chunks, "chunks", "expected an array");
+    if (chunks->kind != json::Kind::ARRAY)
+        return fields.fail(*chunks, "chunks", "expected an array");
     for (const Value& object : chunks->items) {
         if (object.kind != json::Kind::OBJECT)
             return fields.fail(object, "chunks", "expected a chunk object");

@@ -18,14 +18,16 @@ bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::st
     bytes.clear();
     uint8_t buffer[65536];
     size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + got);
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
     if (failed) error = path + ": read failed";
     return !failed;
 }
 
-bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
+bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes,
+                    std::string& error) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
         error = path + ": cannot create: " + std::strerror(errno);
@@ -41,7 +43,9 @@ bool loadConfig(const std::string& path, std::vector<uint8_t>& resource, std::st
     std::vector<uint8_t> bytes;
     if (!readWholeFile(path, bytes, error)) return false;
     size_t first = 0;
-    while (first < bytes.size() && std::strchr(" \t\r\n", bytes[first]) != nullptr && bytes[first] != 0) ++first;
+    while (first < bytes.size() && std::strchr(" \t\r\n", bytes[first]) != nullptr &&
+           bytes[first] != 0)
+        ++first;
     if (first < bytes.size() && bytes[first] == '{')
         return buildConfigJson(path, std::string(bytes.begin(), bytes.end()), resource, error);
     ConfigImage image;

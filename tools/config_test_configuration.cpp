@@ -7,10 +7,10 @@ namespace tools {
 // Group 0 the usual light-on-dark text colours, the others distinct so that a wrong group
 // shows in the pixels.
 const std::array<uint8_t, 32> TEST_FOREGROUND = {
-    7,  15, 14, 12, 10, 11, 9,  13,  // group 0 on black
-    15, 14, 11, 10, 12, 13, 7,  0,   // group 1 on blue
-    0,  1,  4,  2,  5,  6,  8,  9,   // group 2 on light grey
-    14, 15, 11, 10, 9,  7,  3,  0,   // group 3 on red
+    7,  15, 14, 12, 10, 11, 9, 13,  // group 0 on black
+    15, 14, 11, 10, 12, 13, 7, 0,   // group 1 on blue
+    0,  1,  4,  2,  5,  6,  8, 9,   // group 2 on light grey
+    14, 15, 11, 10, 9,  7,  3, 0,   // group 3 on red
 };
 const std::array<uint8_t, 4> TEST_BACKGROUND = {0, 1, 7, 4};
 const std::array<uint16_t, 16> TEST_PALETTE = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,

@@ -11,7 +11,8 @@
 namespace tools {
 
 std::vector<uint8_t> embeddedConfig() {
-    const std::string text(reinterpret_cast<const char*>(embedded::CONFIG_JSON), embedded::CONFIG_JSON_BYTES);
+    const std::string text(reinterpret_cast<const char*>(embedded::CONFIG_JSON),
+                           embedded::CONFIG_JSON_BYTES);
     std::vector<uint8_t> resource;
     std::string error;
     // The text is the shipped file, built and tested with the tree: a failure is a build fault.

@@ -28,7 +28,8 @@ std::string shippedFontFile(const std::string& fontFile) {
     return "";
 }
 
-bool loadShippedFont(const std::string& fontFile, std::vector<uint8_t>& glyphs, std::string& error) {
+bool loadShippedFont(const std::string& fontFile, std::vector<uint8_t>& glyphs,
+                     std::string& error) {
     const std::string path = shippedFontFile(fontFile);
     if (path.empty()) {
         error = "no shipped font is called '" + fontFile + "'";

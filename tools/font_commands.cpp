@@ -30,7 +30,8 @@ struct ImportOptions {
 };
 
 bool parseHeight(const std::string& text, int& height) {
-    if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos)
+    if (text.empty() || text.size() > 3 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
         return false;
     height = std::stoi(text);
     return height >= 1 && height <= 32;
@@ -48,7 +49,8 @@ int parseImport(const Args& args, ImportOptions& options) {
             options.out = args[++i];
         } else if (a == "--height" && hasValue) {
             if (!parseHeight(args[++i], options.height)) {
-                std::fprintf(stderr, "--height: expected a number 1-32, got '%s'\n", args[i].c_str());
+                std::fprintf(stderr, "--height: expected a number 1-32, got '%s'\n",
+                             args[i].c_str());
                 return 2;
             }
         } else if (a == "--cp437") {
@@ -100,7 +102,8 @@ int runFontImport(const Args& args) {
     PsfFont font = fonts.front();
     if (options.cp437) {
         std::vector<int> missing;
-        if (!reorderCp437(fonts, font, missing, error)) return fail(options.in.front() + ": " + error);
+        if (!reorderCp437(fonts, font, missing, error))
+            return fail(options.in.front() + ": " + error);
         for (int code : missing)
             std::fprintf(stderr, "vgacell: no glyph for code 0x%02X, left blank\n", code);
     }

@@ -101,7 +101,8 @@ bool parsePsf2(const std::vector<uint8_t>& file, PsfFont& font, std::string& err
 bool parsePsf(const std::vector<uint8_t>& file, PsfFont& font, std::string& error) {
     font = PsfFont{};
     if (file.size() >= 4 && file[0] == 0x36 && file[1] == 0x04) return parsePsf1(file, font, error);
-    if (file.size() >= 4 && file[0] == 0x72 && file[1] == 0xB5 && file[2] == 0x4A && file[3] == 0x86)
+    if (file.size() >= 4 && file[0] == 0x72 && file[1] == 0xB5 && file[2] == 0x4A &&
+        file[3] == 0x86)
         return parsePsf2(file, font, error);
     error = "not a PSF1 or PSF2 font (no PSF magic at the start)";
     return false;
@@ -112,22 +113,33 @@ namespace {
 // Other code points that serve the same character in fonts that lack the first choice.
 uint32_t alternative(uint32_t code) {
     switch (code) {
-        case 0x00DF: return 0x03B2;  // sharp s / beta
-        case 0x00B5: return 0x03BC;  // micro / mu
-        case 0x03C6: return 0x0278;  // phi
-        case 0x03B5: return 0x2208;  // epsilon / element of
-        case 0x2219: return 0x00B7;  // bullet operator / middle dot
-        case 0x00A0: return 0x0020;  // no-break space
-        case 0x0000: return 0x0020;
-        case 0x25BA: return 0x25B6;  // pointers: triangles
-        case 0x25C4: return 0x25C0;
-        default: return code;
+        case 0x00DF:
+            return 0x03B2;  // sharp s / beta
+        case 0x00B5:
+            return 0x03BC;  // micro / mu
+        case 0x03C6:
+            return 0x0278;  // phi
+        case 0x03B5:
+            return 0x2208;  // epsilon / element of
+        case 0x2219:
+            return 0x00B7;  // bullet operator / middle dot
+        case 0x00A0:
+            return 0x0020;  // no-break space
+        case 0x0000:
+            return 0x0020;
+        case 0x25BA:
+            return 0x25B6;  // pointers: triangles
+        case 0x25C4:
+            return 0x25C0;
+        default:
+            return code;
     }
 }
 
 long glyphFor(const PsfFont& font, uint32_t code) {
     for (size_t g = 0; g < font.unicode.size(); ++g)
-        if (std::find(font.unicode[g].begin(), font.unicode[g].end(), code) != font.unicode[g].end())
+        if (std::find(font.unicode[g].begin(), font.unicode[g].end(), code) !=
+            font.unicode[g].end())
             return long(g);
     return -1;
 }
@@ -138,8 +150,9 @@ bool reorderCp437(const std::vector<PsfFont>& fonts, PsfFont& ordered, std::vect
                   std::string& error) {
     for (const PsfFont& font : fonts) {
         if (font.unicode.empty())
-            return error = "a font has no Unicode table, so its glyphs cannot be put in code page "
-                           "437 order",
+            return error =
+                       "a font has no Unicode table, so its glyphs cannot be put in code page "
+                       "437 order",
                    false;
         if (font.glyphHeight != fonts.front().glyphHeight)
             return error = "the fonts have different glyph heights", false;

@@ -51,12 +51,18 @@ Value& Value::add(std::string key, Value value) {
 
 const char* kindName(Kind kind) {
     switch (kind) {
-        case Kind::NUL: return "null";
-        case Kind::BOOLEAN: return "a boolean";
-        case Kind::NUMBER: return "a number";
-        case Kind::STRING: return "a string";
-        case Kind::ARRAY: return "an array";
-        case Kind::OBJECT: return "an object";
+        case Kind::NUL:
+            return "null";
+        case Kind::BOOLEAN:
+            return "a boolean";
+        case Kind::NUMBER:
+            return "a number";
+        case Kind::STRING:
+            return "a string";
+        case Kind::ARRAY:
+            return "an array";
+        case Kind::OBJECT:
+            return "an object";
     }
     return "?";
 }
@@ -64,7 +70,7 @@ const char* kindName(Kind kind) {
 namespace {
 
 class Parser {
-public:
+   public:
     explicit Parser(const std::string& text) : text_(text) {}
 
     bool document(Value& out) {
@@ -77,7 +83,7 @@ public:
 
     const std::string& error() const { return error_; }
 
-private:
+   private:
     static constexpr int MAX_DEPTH = 64;
 
     bool fail(const std::string& what) {
@@ -145,10 +151,14 @@ private:
         for (int i = 0; i < 4; ++i) {
             const char c = text_[at_++];
             code <<= 4;
-            if (c >= '0' && c <= '9') code |= unsigned(c - '0');
-            else if (c >= 'a' && c <= 'f') code |= unsigned(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F') code |= unsigned(c - 'A' + 10);
-            else return fail("expected four hex digits after \\u");
+            if (c >= '0' && c <= '9')
+                code |= unsigned(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                code |= unsigned(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                code |= unsigned(c - 'A' + 10);
+            else
+                return fail("expected four hex digits after \\u");
         }
         return true;
     }
@@ -170,14 +180,30 @@ private:
         if (at_ >= text_.size()) return fail("unterminated string");
         const char c = text_[at_++];
         switch (c) {
-            case '"': s += '"'; return true;
-            case '\\': s += '\\'; return true;
-            case '/': s += '/'; return true;
-            case 'b': s += '\b'; return true;
-            case 'f': s += '\f'; return true;
-            case 'n': s += '\n'; return true;
-            case 'r': s += '\r'; return true;
-            case 't': s += '\t'; return true;
+            case '"':
+                s += '"';
+                return true;
+            case '\\':
+                s += '\\';
+                return true;
+            case '/':
+                s += '/';
+                return true;
+            case 'b':
+                s += '\b';
+                return true;
+            case 'f':
+                s += '\f';
+                return true;
+            case 'n':
+                s += '\n';
+                return true;
+            case 'r':
+                s += '\r';
+                return true;
+            case 't':
+                s += '\t';
+                return true;
             case 'u': {
                 unsigned code = 0;
                 if (!hexDigits(code)) return false;
@@ -224,13 +250,15 @@ private:
 
     bool member(Value& out, int depth) {
         skipSpace();
-        if (at_ >= text_.size() || text_[at_] != '"') return fail("expected a member name in quotes");
+        if (at_ >= text_.size() || text_[at_] != '"')
+            return fail("expected a member name in quotes");
         std::string key;
         if (!string(key)) return false;
         for (const auto& existing : out.members)
             if (existing.first == key) return fail("member \"" + key + "\" given twice");
         skipSpace();
-        if (at_ >= text_.size() || text_[at_] != ':') return fail("expected ':' after \"" + key + "\"");
+        if (at_ >= text_.size() || text_[at_] != ':')
+            return fail("expected ':' after \"" + key + "\"");
         ++at_;
         skipSpace();
         Value v;
@@ -285,11 +313,16 @@ bool isScalar(const Value& v) { return v.kind != Kind::ARRAY && v.kind != Kind::
 
 std::string scalar(const Value& v) {
     switch (v.kind) {
-        case Kind::NUL: return "null";
-        case Kind::BOOLEAN: return v.boolean ? "true" : "false";
-        case Kind::NUMBER: return std::to_string(v.number);
-        case Kind::STRING: return quoted(v.text);
-        default: return "";
+        case Kind::NUL:
+            return "null";
+        case Kind::BOOLEAN:
+            return v.boolean ? "true" : "false";
+        case Kind::NUMBER:
+            return std::to_string(v.number);
+        case Kind::STRING:
+            return quoted(v.text);
+        default:
+            return "";
     }
 }
 

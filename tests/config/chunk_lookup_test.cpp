@@ -28,10 +28,11 @@ TEST(ChunkLookup, WalkFindsTheFirstChunkOfATagAndStepsOverZeroAndOddLengths) {
         uint16_t tag;
         int position;
     } cases[] = {
-        {TAG_FONT, 23}, {TAG_INFO, 8}, {TAG_PALETTE, 14}, {TAG_END, 30}, {TAG_OTHER, -1},
-        {TAG_FONT, 23},
+        {TAG_FONT, 23}, {TAG_INFO, 8},   {TAG_PALETTE, 14},
+        {TAG_END, 30},  {TAG_OTHER, -1}, {TAG_FONT, 23},
     };
-    for (const auto& c : cases) EXPECT_EQ(config.position(CfgFindChunk(c.tag)), c.position) << c.tag;
+    for (const auto& c : cases)
+        EXPECT_EQ(config.position(CfgFindChunk(c.tag)), c.position) << c.tag;
 }
 
 TEST(ChunkLookup, FirstChunkEndHidesEverythingButTheEnd) {
@@ -70,7 +71,8 @@ TEST(ChunkLookup, FailedLookupLeavesTheCache) {
 // The size word bounds the walk: nothing past it is read (strict memory faults otherwise).
 TEST(ChunkLookup, WalkStopsAtTheEndOfTheResource) {
     const std::vector<uint8_t> info = tools::chunk::info(80, 24);
-    std::vector<uint8_t> lengthPastEnd = ConfigBuilder().chunk(TAG_INFO, info).chunk(TAG_FONT, {1}).bytes();
+    std::vector<uint8_t> lengthPastEnd =
+        ConfigBuilder().chunk(TAG_INFO, info).chunk(TAG_FONT, {1}).bytes();
     tools::setWord(lengthPastEnd, 10, 0xFFF8);  // 8 + 4 + 0xFFF8 wraps to 4 in 16 bits
     const struct {
         const char* what;
@@ -79,15 +81,18 @@ TEST(ChunkLookup, WalkStopsAtTheEndOfTheResource) {
         int position;
     } cases[] = {
         {"no end chunk", ConfigBuilder().withoutEnd().chunk(TAG_INFO, info).bytes(), TAG_FONT, -1},
-        {"no end chunk, tag there", ConfigBuilder().withoutEnd().chunk(TAG_INFO, info).bytes(), TAG_INFO, 8},
+        {"no end chunk, tag there", ConfigBuilder().withoutEnd().chunk(TAG_INFO, info).bytes(),
+         TAG_INFO, 8},
         {"length steps past the end", lengthPastEnd, TAG_FONT, -1},
         {"length steps past the end, tag first", lengthPastEnd, TAG_INFO, 8},
-        {"size word shorter than the bytes", ConfigBuilder().chunk(TAG_INFO, info).chunk(TAG_FONT, {1}).sizeWord(34).bytes(),
-         TAG_FONT, -1},
-        {"half a chunk header at the end", ConfigBuilder().withoutEnd().chunk(TAG_INFO, {}).trailing({0x03}).bytes(),
-         TAG_FONT, -1},
-        {"tag word without a length", ConfigBuilder().withoutEnd().chunk(TAG_INFO, {}).trailing({0x03, 0x02}).bytes(),
-         TAG_FONT, 12},
+        {"size word shorter than the bytes",
+         ConfigBuilder().chunk(TAG_INFO, info).chunk(TAG_FONT, {1}).sizeWord(34).bytes(), TAG_FONT,
+         -1},
+        {"half a chunk header at the end",
+         ConfigBuilder().withoutEnd().chunk(TAG_INFO, {}).trailing({0x03}).bytes(), TAG_FONT, -1},
+        {"tag word without a length",
+         ConfigBuilder().withoutEnd().chunk(TAG_INFO, {}).trailing({0x03, 0x02}).bytes(), TAG_FONT,
+         12},
     };
     for (const auto& c : cases) {
         ConfigBench config;
@@ -101,7 +106,11 @@ TEST(ChunkLookup, WalkStopsAtTheEndOfTheResource) {
 TEST(ChunkLookup, ChunkTooShortAtTheEndCountsAsAbsent) {
     for (size_t bytes : {31u, 32u}) {
         ConfigBench config;
-        ASSERT_EQ(config.open(ConfigBuilder().withoutEnd().chunk(TAG_PALETTE, std::vector<uint8_t>(bytes, 7)).bytes()), 0);
+        ASSERT_EQ(config.open(ConfigBuilder()
+                                  .withoutEnd()
+                                  .chunk(TAG_PALETTE, std::vector<uint8_t>(bytes, 7))
+                                  .bytes()),
+                  0);
         const FarPtr chunk = CfgFindChunk(TAG_PALETTE);
         EXPECT_EQ(CfgChunkHolds(chunk, 32), bytes == 32);
         EXPECT_TRUE(CfgChunkHolds(chunk, 31));

@@ -13,7 +13,7 @@
 namespace test {
 
 class ConfigBench {
-public:
+   public:
     ConfigBench() { drv.hostServices = bench.host().servicesTable(); }
 
     int16_t open(const std::vector<uint8_t>& resource) {

@@ -1,8 +1,8 @@
 // CfgLoadFont: the host services in order, with what each gets, and every failure path.
 #include <gtest/gtest.h>
 
-#include "tests/config/config_fixture.h"
 #include "host/host_services.h"
+#include "tests/config/config_fixture.h"
 
 namespace {
 
@@ -32,17 +32,22 @@ TEST(FontLoad, ServicesInOrderWithTheirArguments) {
     font.bench.host().addFile(tools::TEST_FONT_FILE, file);
 
     EXPECT_EQ(CfgLoadFont(), 0);
-    EXPECT_EQ(font.bench.host().loggedNames(), (Names{"HostResolveFile", "HostOpenFile", "HostReadFile", "HostCloseFile"}));
+    EXPECT_EQ(font.bench.host().loggedNames(),
+              (Names{"HostResolveFile", "HostOpenFile", "HostReadFile", "HostCloseFile"}));
     const auto& log = font.bench.host().log;
     const FarPtr path = hw::dataAddress(drv.fontLoad.path);
     const FarPtr variable = hw::dataAddress(&drv.fontLoad.fileVariable);
     const FarPtr name = hw::dataAddress(drv.font.fontFile);
     const FarPtr count = hw::dataAddress(&drv.fontLoad.readCount);
-    EXPECT_EQ(log[0].words, (std::vector<uint16_t>{path.segment, path.offset, name.segment, name.offset}));
-    EXPECT_EQ(log[1].words, (std::vector<uint16_t>{variable.segment, variable.offset, path.segment, path.offset}));
+    EXPECT_EQ(log[0].words,
+              (std::vector<uint16_t>{path.segment, path.offset, name.segment, name.offset}));
+    EXPECT_EQ(log[1].words, (std::vector<uint16_t>{variable.segment, variable.offset, path.segment,
+                                                   path.offset}));
     const uint32_t file32 = drv.fontLoad.fileVariable;
-    EXPECT_EQ(log[2].words, (std::vector<uint16_t>{uint16_t(file32 >> 16), uint16_t(file32), GLYPH_BYTES,
-                                                   font.glyphs.segment, font.glyphs.offset, count.segment, count.offset}));
+    EXPECT_EQ(log[2].words,
+              (std::vector<uint16_t>{uint16_t(file32 >> 16), uint16_t(file32), GLYPH_BYTES,
+                                     font.glyphs.segment, font.glyphs.offset, count.segment,
+                                     count.offset}));
     EXPECT_EQ(log[3].words, (std::vector<uint16_t>{variable.segment, variable.offset}));
     EXPECT_EQ(font.bench.read(font.glyphs, GLYPH_BYTES), tools::testFont(HEIGHT, COUNT));
     EXPECT_EQ(font.bench.host().openFileCount(), 0u);
@@ -58,11 +63,15 @@ TEST(FontLoad, FailuresReturnOneAndCloseOnlyWhatWasOpened) {
         {"not resolved", HOST_RESOLVE_FILE, true, {"HostResolveFile"}},
         {"no such file", 0, false, {"HostResolveFile"}},
         {"not opened", HOST_OPEN_FILE, true, {"HostResolveFile", "HostOpenFile"}},
-        {"read failed", HOST_READ_FILE, true, {"HostResolveFile", "HostOpenFile", "HostReadFile", "HostCloseFile"}},
+        {"read failed",
+         HOST_READ_FILE,
+         true,
+         {"HostResolveFile", "HostOpenFile", "HostReadFile", "HostCloseFile"}},
     };
     for (const auto& c : cases) {
         FontBench font;
-        if (c.fileThere) font.bench.host().addFile(tools::TEST_FONT_FILE, tools::testFont(HEIGHT, COUNT));
+        if (c.fileThere)
+            font.bench.host().addFile(tools::TEST_FONT_FILE, tools::testFont(HEIGHT, COUNT));
         if (c.failing != 0) font.bench.host().failService(c.failing);
         EXPECT_EQ(CfgLoadFont(), 1) << c.what;
         EXPECT_EQ(font.bench.host().loggedNames(), c.calls) << c.what;

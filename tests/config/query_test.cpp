@@ -69,16 +69,11 @@ TEST(Query, EachIdentifierFillsItsRecord) {
         uint16_t id;
         Bytes written;
     } cases[] = {
-        {QUERY_SCREEN_INFO, screenInfo},
-        {QUERY_MODE_MAIN, mode(modeMain)},
-        {QUERY_MODE_ALT, mode(modeAlt)},
-        {QUERY_EXTRA_MAIN, slice(modeMain, 10, 10)},
-        {QUERY_EXTRA_ALT, slice(modeAlt, 10, 10)},
-        {QUERY_AUX_PAIRS, {0x00, 0x02, 0x10, 0x12}},
-        {QUERY_AUX_TABLE, counting(0x60, 32)},
-        {QUERY_FONT, counting(0x80, 27)},
-        {QUERY_FG_COLORS, counting(0xA0, 32)},
-        {QUERY_BG_COLORS, counting(0xC0, 4)},
+        {QUERY_SCREEN_INFO, screenInfo},           {QUERY_MODE_MAIN, mode(modeMain)},
+        {QUERY_MODE_ALT, mode(modeAlt)},           {QUERY_EXTRA_MAIN, slice(modeMain, 10, 10)},
+        {QUERY_EXTRA_ALT, slice(modeAlt, 10, 10)}, {QUERY_AUX_PAIRS, {0x00, 0x02, 0x10, 0x12}},
+        {QUERY_AUX_TABLE, counting(0x60, 32)},     {QUERY_FONT, counting(0x80, 27)},
+        {QUERY_FG_COLORS, counting(0xA0, 32)},     {QUERY_BG_COLORS, counting(0xC0, 4)},
         {QUERY_PALETTE, counting(0xD0, 32)},
     };
     QueryBench config;
@@ -109,7 +104,11 @@ TEST(Query, DeviceEntryCountGivesTheComputedWord) {
         QueryBench config;
         Bytes entries(2, 0);
         tools::setWord(entries, 0, c.count);  // only the count word is read here
-        ASSERT_EQ(config.open(ConfigBuilder().chunk(TAG_INFO, counting(0, 22)).chunk(TAG_DEVICE_ENTRIES, entries).bytes()), 0);
+        ASSERT_EQ(config.open(ConfigBuilder()
+                                  .chunk(TAG_INFO, counting(0, 22))
+                                  .chunk(TAG_DEVICE_ENTRIES, entries)
+                                  .bytes()),
+                  0);
         EXPECT_EQ(tools::getWord(config.ask(QUERY_SCREEN_INFO, 0), 0x12), c.word) << c.count;
     }
 }
@@ -163,8 +162,10 @@ TEST(Query, OpenSequenceQueriesFillTheDriverState) {
     EXPECT_STREQ(drv.font.fontFile, tools::TEST_FONT_FILE);
     EXPECT_EQ(drv.screenPalette.values[6], 0x14);
     EXPECT_EQ(drv.screenPalette.byteLength, PALETTE_REQUEST_BYTES);  // the header stays
-    EXPECT_TRUE(std::equal(tools::TEST_FOREGROUND.begin(), tools::TEST_FOREGROUND.end(), drv.open.foregroundColors));
-    EXPECT_TRUE(std::equal(tools::TEST_BACKGROUND.begin(), tools::TEST_BACKGROUND.end(), drv.open.backgroundColors));
+    EXPECT_TRUE(std::equal(tools::TEST_FOREGROUND.begin(), tools::TEST_FOREGROUND.end(),
+                           drv.open.foregroundColors));
+    EXPECT_TRUE(std::equal(tools::TEST_BACKGROUND.begin(), tools::TEST_BACKGROUND.end(),
+                           drv.open.backgroundColors));
 }
 
 }  // namespace

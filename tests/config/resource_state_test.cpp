@@ -66,13 +66,16 @@ TEST(ResourceState, CloseGivesBackObjectsThenBlocksEachLastFirst) {
     config.bench.host().log.clear();
 
     EXPECT_EQ(CfgCloseResource(), 0);
-    const std::vector<std::string> expected = {"HostFreeObject", "HostFreeMem", "HostFreeMem", "HostFreeMem"};
+    const std::vector<std::string> expected = {"HostFreeObject", "HostFreeMem", "HostFreeMem",
+                                               "HostFreeMem"};
     EXPECT_EQ(config.bench.host().loggedNames(), expected);
     const auto& log = config.bench.host().log;
-    EXPECT_EQ(log[0].words, (std::vector<uint16_t>{uint16_t(object >> 16), uint16_t(object), 0x124}));
+    EXPECT_EQ(log[0].words,
+              (std::vector<uint16_t>{uint16_t(object >> 16), uint16_t(object), 0x124}));
     for (int i = 0; i < 3; ++i) {
         const FarPtr block = blocks[2 - i];
-        EXPECT_EQ(log[1 + i].words, (std::vector<uint16_t>{block.segment, block.offset, 0, uint16_t(sizes[2 - i])}));
+        EXPECT_EQ(log[1 + i].words,
+                  (std::vector<uint16_t>{block.segment, block.offset, 0, uint16_t(sizes[2 - i])}));
     }
     EXPECT_EQ(drv.config.cfgOpen, 0);
     EXPECT_EQ(drv.config.cfgObjectCount, 0);

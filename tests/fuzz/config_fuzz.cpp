@@ -17,9 +17,9 @@
 namespace {
 
 constexpr uint16_t QUERIES[] = {
-    QUERY_SCREEN_INFO, QUERY_MODE_ALT,  QUERY_MODE_MAIN, QUERY_AUX_PAIRS,
+    QUERY_SCREEN_INFO, QUERY_MODE_ALT,   QUERY_MODE_MAIN, QUERY_AUX_PAIRS,
     QUERY_EXTRA_ALT,   QUERY_EXTRA_MAIN, QUERY_AUX_TABLE, QUERY_FONT,
-    QUERY_FG_COLORS,   QUERY_BG_COLORS, QUERY_PALETTE,   0x15,
+    QUERY_FG_COLORS,   QUERY_BG_COLORS,  QUERY_PALETTE,   0x15,
 };
 constexpr uint32_t RECORD_BYTES = 32;
 // Booting a machine costs more than a run; one serves this many inputs, then a fresh one
@@ -36,7 +36,8 @@ FarPtr farOf(uint32_t linear) { return FarPtr{uint16_t(linear & 15), uint16_t(li
 
 struct Bench {
     sim::Machine machine;
-    FarPtr record = farOf(machine.memory.allocate(RECORD_BYTES, sim::RegionOwner::TEST_BLOCK, "record"));
+    FarPtr record =
+        farOf(machine.memory.allocate(RECORD_BYTES, sim::RegionOwner::TEST_BLOCK, "record"));
     int runs = 0;
 };
 

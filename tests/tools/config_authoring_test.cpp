@@ -50,8 +50,10 @@ TEST(ConfigAuthoring, EveryShippedConfigurationBuildsAndComesBackUnchanged) {
             if (chunk.tag != TAG_FONT) continue;
             const std::string name(reinterpret_cast<const char*>(&chunk.data[14]));
             Bytes glyphs;
-            ASSERT_TRUE(tools::loadShippedFont(name, glyphs, error)) << entry.path() << ": " << error;
-            EXPECT_EQ(glyphs.size(), size_t(tools::getWord(chunk.data, 2)) * tools::getWord(chunk.data, 6))
+            ASSERT_TRUE(tools::loadShippedFont(name, glyphs, error))
+                << entry.path() << ": " << error;
+            EXPECT_EQ(glyphs.size(),
+                      size_t(tools::getWord(chunk.data, 2)) * tools::getWord(chunk.data, 6))
                 << entry.path();
         }
     }
@@ -75,11 +77,14 @@ TEST(ConfigAuthoring, OddResourcesComeBackByteForByte) {
         {"test configuration", tools::testConfiguration()},
         {"empty list", ConfigBuilder().bytes()},
         {"header only", ConfigBuilder().withoutEnd().bytes()},
-        {"extra bytes after a mode", ConfigBuilder().chunk(TAG_MODE_MAIN, [] {
-             Bytes d = tools::chunk::mode(0x12, 4, 480, 100);
-             d.push_back(0xEE);
-             return d;
-         }()).bytes()},
+        {"extra bytes after a mode", ConfigBuilder()
+                                         .chunk(TAG_MODE_MAIN,
+                                                [] {
+                                                    Bytes d = tools::chunk::mode(0x12, 4, 480, 100);
+                                                    d.push_back(0xEE);
+                                                    return d;
+                                                }())
+                                         .bytes()},
         {"short info chunk", ConfigBuilder().chunk(TAG_INFO, {1, 2, 3}).bytes()},
         {"unknown tag", ConfigBuilder().chunk(0x0299, {9, 8, 7}).bytes()},
         {"colour above 15", ConfigBuilder().chunk(TAG_BG_COLORS, {0, 1, 2, 99}).bytes()},
@@ -87,20 +92,25 @@ TEST(ConfigAuthoring, OddResourcesComeBackByteForByte) {
         {"pattern padding bit set", ConfigBuilder().chunk(TAG_PATTERNS, paddedPattern).bytes()},
         {"count beyond the data", ConfigBuilder().chunk(TAG_DEVICE_BYTES, overlongCount).bytes()},
         {"thirteen patterns", ConfigBuilder().chunk(TAG_PATTERNS, patternsOverTwelve).bytes()},
-        {"trailing bytes", ConfigBuilder().chunk(TAG_BG_COLORS, {0, 1, 2, 3}).trailing({5, 6, 7}).bytes()},
+        {"trailing bytes",
+         ConfigBuilder().chunk(TAG_BG_COLORS, {0, 1, 2, 3}).trailing({5, 6, 7}).bytes()},
         {"size word not the size", ConfigBuilder().sizeWord(3).bytes()},
         {"other version", ConfigBuilder().version(0x0104).bytes()},
-        {"chunk passing the end", [] {
-             Bytes r = ConfigBuilder().withoutEnd().chunk(TAG_INFO, tools::chunk::info(80, 24)).bytes();
+        {"chunk passing the end",
+         [] {
+             Bytes r =
+                 ConfigBuilder().withoutEnd().chunk(TAG_INFO, tools::chunk::info(80, 24)).bytes();
              tools::setWord(r, 10, 500);
              return r;
          }()},
-        {"end chunk with a length", [] {
+        {"end chunk with a length",
+         [] {
              Bytes r = ConfigBuilder().bytes();
              tools::setWord(r, 10, 0x1234);
              return r;
          }()},
-        {"end tag cut short", [] {
+        {"end tag cut short",
+         [] {
              Bytes r = ConfigBuilder().bytes();
              r.resize(r.size() - 2);
              tools::setWord(r, 0, uint16_t(r.size()));
@@ -115,32 +125,39 @@ TEST(ConfigAuthoring, ErrorsNameFileLineAndField) {
         std::string json;
         const char* error;
     } cases[] = {
-        {"{\"version\": 259,\n \"chunks\": [\n {\"tag\": \"modeMain\", \"biosMode\": 18, \"modeFlags\": 4,\n"
+        {"{\"version\": 259,\n \"chunks\": [\n {\"tag\": \"modeMain\", \"biosMode\": 18, "
+         "\"modeFlags\": 4,\n"
          "  \"lineCount\": 70000, \"clearLength\": 0}]}",
          "x.json:4: field \"lineCount\": expected a number 0-65535"},
         {"{\"version\": 259, \"chunks\": [\n{\"tag\": \"info\", \"textColumns\": 80}]}",
          "x.json:2: field \"lastTextRow\": missing"},
-        {"{\"version\": 259, \"chunks\": [{\"tag\": \"info\", \"textColumns\": 80,\n\"lastTextRow\": 2, \"colums\": 1}]}",
+        {"{\"version\": 259, \"chunks\": [{\"tag\": \"info\", \"textColumns\": "
+         "80,\n\"lastTextRow\": 2, \"colums\": 1}]}",
          "x.json:2: field \"colums\": not a field of a \"info\" chunk"},
-        {"{\"version\": 259, \"chunks\": [\n\n{\"tag\": \"sprites\"}]}", "x.json:3: field \"tag\": expected a chunk name"},
+        {"{\"version\": 259, \"chunks\": [\n\n{\"tag\": \"sprites\"}]}",
+         "x.json:3: field \"tag\": expected a chunk name"},
         {"{\"version\": 259, \"chunks\": [{\"tag\": \"device\", \"template\": \"00 11\"}]}",
          "x.json:1: field \"template\": expected 292 hex bytes, found 2"},
         {"{\"version\": 259, \"chunks\": [{\"tag\": 4660, \"hex\": \"0g\"}]}",
          "x.json:1: field \"hex\": expected hex bytes"},
-        {"{\"version\": 259, \"chunks\": [{\"tag\": \"patterns\", \"patterns\": [\n{\"height\": 2, \"width\": 3,\n"
+        {"{\"version\": 259, \"chunks\": [{\"tag\": \"patterns\", \"patterns\": [\n{\"height\": 2, "
+         "\"width\": 3,\n"
          "\"rows\": [\"#.#\", \"##\"]}]}]}",
          "x.json:3: field \"rows\": expected 2 rows of 3 characters '#' or '.'"},
         {"{\"version\": 259, \"chunks\": [{\"tag\": \"background\", \"colors\": [0, 1, 16, 2]}]}",
          "x.json:1: field \"colors\": expected 4 numbers 0-15"},
-        {"{\"version\": 259, \"chunks\": [{\"tag\": \"font\", \"glyphCount\": 256, \"glyphHeight\": 14,\n"
+        {"{\"version\": 259, \"chunks\": [{\"tag\": \"font\", \"glyphCount\": 256, "
+         "\"glyphHeight\": 14,\n"
          "\"fontFile\": \"MUCH-TOO-LONG.FNT\"}]}",
          "x.json:2: field \"fontFile\": expected a file name of 1-12 printable characters"},
-        {"{\"version\": 259, \"chunks\": [{\"tag\": \"font\", \"glyphCount\": 4000, \"glyphHeight\": 19,\n"
+        {"{\"version\": 259, \"chunks\": [{\"tag\": \"font\", \"glyphCount\": 4000, "
+         "\"glyphHeight\": 19,\n"
          "\"fontFile\": \"A.FNT\"}]}",
          "x.json:1: glyphCount x glyphHeight is more than the 49259"},
         {"{\"version\": 259,\n\"chunks\": [}", "x.json:2: unexpected character '}'"},
         {"{\"chunks\": []}", "x.json:1: field \"version\": missing"},
-        {"{\"version\": 259, \"chunks\": [{\"tag\": \"auxTable\", \"bytes\": \"\"}],\n \"trailing\": \"" +
+        {"{\"version\": 259, \"chunks\": [{\"tag\": \"auxTable\", \"bytes\": \"\"}],\n "
+         "\"trailing\": \"" +
              std::string(2 * 65530, 'a') + "\"}",
          "x.json: the resource would be"},
     };
@@ -153,9 +170,11 @@ TEST(ConfigAuthoring, ErrorsNameFileLineAndField) {
 }
 
 TEST(ConfigAuthoring, CommandsBuildAndDumpThroughFiles) {
-    const fs::path dir = fs::temp_directory_path() / ("vgacell-config-" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("vgacell-config-" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    const std::string source = (fs::path(VGACELL_SOURCE_DIR) / "configs/vga480-colour-80x30.json").string();
+    const std::string source =
+        (fs::path(VGACELL_SOURCE_DIR) / "configs/vga480-colour-80x30.json").string();
     const std::string res = (dir / "out.res").string();
     const std::string json = (dir / "out.json").string();
     EXPECT_EQ(tools::runConfigBuild({source, "-o", res}), 0);
@@ -167,8 +186,8 @@ TEST(ConfigAuthoring, CommandsBuildAndDumpThroughFiles) {
     ASSERT_TRUE(tools::readWholeFile((dir / "again.res").string(), second, error));
     EXPECT_EQ(first, second);
 
-    EXPECT_EQ(tools::runConfigBuild({source}), 2);           // no -o
-    EXPECT_EQ(tools::runConfigBuild({source, "-x"}), 2);     // unknown option
+    EXPECT_EQ(tools::runConfigBuild({source}), 2);        // no -o
+    EXPECT_EQ(tools::runConfigBuild({source, "-x"}), 2);  // unknown option
     EXPECT_EQ(tools::runConfigBuild({"--help"}), 0);
     EXPECT_EQ(tools::runConfigDump({(dir / "missing.res").string()}), 1);
     std::ofstream(dir / "short.res") << "abc";
@@ -179,8 +198,8 @@ TEST(ConfigAuthoring, CommandsBuildAndDumpThroughFiles) {
 TEST(ConfigAuthoring, EmbeddedDefaultsAreTheShippedFiles) {
     Bytes shipped;
     std::string error;
-    ASSERT_TRUE(tools::loadConfig(std::string(VGACELL_SOURCE_DIR) + "/configs/vga350-colour-80x25.json",
-                                  shipped, error))
+    ASSERT_TRUE(tools::loadConfig(
+        std::string(VGACELL_SOURCE_DIR) + "/configs/vga350-colour-80x25.json", shipped, error))
         << error;
     EXPECT_EQ(tools::embeddedConfig(), shipped);
     Bytes font;

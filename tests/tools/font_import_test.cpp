@@ -118,7 +118,8 @@ TEST(FontImport, HeightChangesAreCentredAndJoinLinesContinuesBoxGlyphs) {
     font.glyphHeight = 4;
     font.glyphs.assign(256 * 4, 0);
     for (size_t g = 0; g < 256; ++g)
-        for (size_t r = 0; r < 4; ++r) font.glyphs[g * 4 + r] = uint8_t(0x10 * (r + 1) + (g & 0x0F));
+        for (size_t r = 0; r < 4; ++r)
+            font.glyphs[g * 4 + r] = uint8_t(0x10 * (r + 1) + (g & 0x0F));
 
     tools::PsfFont padded = font;
     tools::changeHeight(padded, 7, false);  // 1 row above, 2 below
@@ -131,7 +132,7 @@ TEST(FontImport, HeightChangesAreCentredAndJoinLinesContinuesBoxGlyphs) {
     EXPECT_EQ(box, (Bytes{0x14, 0x14, 0x24, 0x34, 0x44, 0x44, 0x44}));  // edge rows repeat
     const Bytes shade(joined.glyphs.begin() + 0xB1 * 7, joined.glyphs.begin() + 0xB1 * 7 + 7);
     EXPECT_EQ(shade, (Bytes{0x41, 0x11, 0x21, 0x31, 0x41, 0x11, 0x21}));  // the period goes on
-    EXPECT_EQ(joined.glyphs['A' * 7], 0);  // letters are only padded
+    EXPECT_EQ(joined.glyphs['A' * 7], 0);                                 // letters are only padded
 
     tools::PsfFont cropped = font;
     tools::changeHeight(cropped, 2, true);  // one row off the top, one off the bottom
