@@ -168,7 +168,8 @@ TEST(DrawGraphic, RendererRefusesAListItCannotRead) {
     // Checked before anything is drawn: the rectangle ahead of the bad item stays off.
     rig.bench.vga().counters = sim::VgaCounters{};
     EXPECT_EQ(rig.draw(rig.graphic("rect 0 0 8 8 1; pattern 12 0 0 8 8 1")), sim::RENDER_BAD_LIST);
-    EXPECT_NE(rig.renderer.lastError.find("expected a pattern index 0 to 11, found 12"), std::string::npos);
+    EXPECT_NE(rig.renderer.lastError.find("expected a pattern index 0 to 11, found 12"), std::string::npos)
+        << rig.renderer.lastError;
     EXPECT_EQ(rig.bench.vga().counters.videoWrites, 0u);
 }
 
