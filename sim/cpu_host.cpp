@@ -144,8 +144,10 @@ void interruptHook(uc_engine* engine, uint32_t number, void* user) {
     uc_emu_stop(engine);
 }
 
-void countInstruction(uc_engine*, uint64_t, uint32_t, void* user) {
-    ++*static_cast<uint64_t*>(user);
+void countInstruction(uc_engine*, uint64_t address, uint32_t, void* user) {
+    CpuHost& host = *static_cast<CpuHost*>(user);
+    ++host.instructions;
+    if (!host.profile.empty()) ++host.profile[address - uint32_t(host.imageSegment()) * 16];
 }
 
 }  // namespace
@@ -206,15 +208,17 @@ bool CpuHost::mapMemory(std::string& error) {
     return true;
 }
 
+// Code translated before the hook came or went keeps its old instrumentation: flushed.
 void CpuHost::countInstructions(bool on) {
     if (on && cpu_->counter == 0) {
         uc_hook_add(cpu_->engine, &cpu_->counter, UC_HOOK_CODE,
-                    reinterpret_cast<void*>(countInstruction), &instructions, cpu_->imageStart,
+                    reinterpret_cast<void*>(countInstruction), this, cpu_->imageStart,
                     cpu_->imageEnd - 1);
     } else if (!on && cpu_->counter != 0) {
         uc_hook_del(cpu_->engine, cpu_->counter);
         cpu_->counter = 0;
     }
+    uc_ctl(cpu_->engine, UC_CTL_WRITE(UC_CTL_TB_FLUSH, 0));
 }
 
 // ---- Loading ---------------------------------------------------------------------------

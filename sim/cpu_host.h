@@ -74,6 +74,8 @@ public:
     // Instructions executed inside the image while counting is on.
     void countInstructions(bool on);
     uint64_t instructions = 0;
+    // When sized to moduleBytes(): instructions executed by image offset, while counting.
+    std::vector<uint64_t> profile;
     uint64_t emulationRuns = 0;
 
     struct Cpu;  // the emulator's state (in the .cpp)

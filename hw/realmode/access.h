@@ -12,33 +12,33 @@ namespace hw {
 
 inline uint8_t peekb(FarPtr p) {
     uint8_t value;
-    asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%2), %0"
+    asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%w2), %0"
                  : "=q"(value)
-                 : "r"(p.segment), "r"(uint32_t(p.offset))
+                 : "r"(p.segment), "S"(p.offset)
                  : "memory");
     return value;
 }
 
 inline uint16_t peekw(FarPtr p) {
     uint16_t value;
-    asm volatile("movw %w1, %%fs\n\tmovw %%fs:(%2), %0"
+    asm volatile("movw %w1, %%fs\n\tmovw %%fs:(%w2), %0"
                  : "=r"(value)
-                 : "r"(p.segment), "r"(uint32_t(p.offset))
+                 : "r"(p.segment), "S"(p.offset)
                  : "memory");
     return value;
 }
 
 inline void pokeb(FarPtr p, uint8_t value) {
-    asm volatile("movw %w0, %%fs\n\tmovb %2, %%fs:(%1)"
+    asm volatile("movw %w0, %%fs\n\tmovb %2, %%fs:(%w1)"
                  :
-                 : "r"(p.segment), "r"(uint32_t(p.offset)), "q"(value)
+                 : "r"(p.segment), "D"(p.offset), "q"(value)
                  : "memory");
 }
 
 inline void pokew(FarPtr p, uint16_t value) {
-    asm volatile("movw %w0, %%fs\n\tmovw %2, %%fs:(%1)"
+    asm volatile("movw %w0, %%fs\n\tmovw %2, %%fs:(%w1)"
                  :
-                 : "r"(p.segment), "r"(uint32_t(p.offset)), "r"(value)
+                 : "r"(p.segment), "D"(p.offset), "r"(value)
                  : "memory");
 }
 
