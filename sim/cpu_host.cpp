@@ -56,6 +56,7 @@ std::vector<ProcedureRow> procedureRows() {
 // Unicorn hands the callbacks an offset into the mapped range.
 struct ThroughRange {
     AddressSpace* memory;
+    FaultLog* faults;
     uint32_t start;
 };
 
@@ -90,18 +91,41 @@ struct CpuHost::Cpu {
 
 namespace {
 
-uint64_t mmioRead(uc_engine*, uint64_t offset, unsigned size, void* user) {
+// The emulator lets an offset run past 64 KB (32-bit addressing, a word at offset 0xFFFF);
+// the 386 in real mode faults. Which segment register an access used is not known here, so
+// strict mode reports an access that fits inside none of the five segments.
+void checkSegmentLimit(uc_engine* engine, const ThroughRange& range, uint32_t linear,
+                       unsigned size, const char* access) {
+    if (!range.memory->strict()) return;
+    static const int SEGMENTS[] = {UC_X86_REG_FS, UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS,
+                                   UC_X86_REG_GS};
+    for (int reg : SEGMENTS) {
+        uint16_t segment = 0;
+        uc_reg_read(engine, reg, &segment);
+        const uint32_t base = uint32_t(segment) * 16;
+        if (linear >= base && linear + size - 1 <= base + 0xFFFF) return;
+    }
+    char text[96];
+    std::snprintf(text, sizeof text,
+                  "driver %s of %u bytes at %05X: past the 64 KB of every segment register",
+                  access, size, linear);
+    range.faults->record(text);
+}
+
+uint64_t mmioRead(uc_engine* engine, uint64_t offset, unsigned size, void* user) {
     const ThroughRange& range = *static_cast<ThroughRange*>(user);
     const uint32_t linear = uint32_t(range.start + offset);
+    checkSegmentLimit(engine, range, linear, size, "read");
     uint64_t value = 0;
     for (unsigned i = 0; i < size; ++i)
         value |= uint64_t(range.memory->driverRead(linear + i)) << (8 * i);
     return value;
 }
 
-void mmioWrite(uc_engine*, uint64_t offset, unsigned size, uint64_t value, void* user) {
+void mmioWrite(uc_engine* engine, uint64_t offset, unsigned size, uint64_t value, void* user) {
     const ThroughRange& range = *static_cast<ThroughRange*>(user);
     const uint32_t linear = uint32_t(range.start + offset);
+    checkSegmentLimit(engine, range, linear, size, "write");
     for (unsigned i = 0; i < size; ++i)
         range.memory->driverWrite(linear + i, uint8_t(value >> (8 * i)));
 }
@@ -192,7 +216,7 @@ bool CpuHost::mapMemory(std::string& error) {
     for (const Direct& range : through) {
         if (range.end <= range.start) continue;
         cpu_->throughRanges.push_back(
-            std::make_unique<ThroughRange>(ThroughRange{&machine_.memory, range.start}));
+            std::make_unique<ThroughRange>(ThroughRange{&machine_.memory, &machine_.faults, range.start}));
         void* user = cpu_->throughRanges.back().get();
         if (uc_mmio_map(uc, range.start, range.end - range.start, mmioRead, user, mmioWrite,
                         user) != UC_ERR_OK) {

@@ -1,0 +1,150 @@
+// The CPU host on tiny hand-assembled images: what it must catch or carry that the real
+// driver rarely shows — a far call out to a host gate, INT 10h through the vector table, an
+// unbalanced return, a halt with its reason, an offset past 64 KB.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "frame/entries.h"
+#include "image/mz/mz_file.h"
+#include "sim/cpu_host.h"
+#include "sim/machine.h"
+
+namespace {
+
+constexpr uint16_t CODE_OFFSET = 0xB0;
+constexpr uint16_t CODE_STEP = 0x10;       // each procedure its own copy, so its own gate
+constexpr uint16_t DATA_PARAGRAPH = 0x30;  // data segment at image offset 0x300
+constexpr uint16_t MODULE_BYTES = 0x340;
+constexpr uint16_t SLOT_WITH_TWO_WORDS = 25;  // DrvNop2
+constexpr uint16_t SLOT_WITHOUT_WORDS = 22;   // DrvNop
+
+void putWord(std::vector<uint8_t>& bytes, size_t at, uint16_t value) {
+    bytes[at] = uint8_t(value);
+    bytes[at + 1] = uint8_t(value >> 8);
+}
+
+// An image whose every procedure runs the given code (at most CODE_STEP bytes), with a
+// message at the data segment's start.
+std::vector<uint8_t> tinyImage(const std::vector<uint8_t>& code) {
+    std::vector<uint8_t> module(MODULE_BYTES, 0);
+    std::vector<image::MzRelocation> relocations;
+    for (uint16_t slot = 0; slot < ENTRY_COUNT; ++slot) {
+        putWord(module, slot * 4u, uint16_t(CODE_OFFSET + slot * CODE_STEP));
+        relocations.push_back({uint16_t(slot * 4 + 2), 0});
+    }
+    putWord(module, DATA_SEGMENT_WORD_OFFSET, DATA_PARAGRAPH);
+    relocations.push_back({DATA_SEGMENT_WORD_OFFSET, 0});
+    for (uint16_t id = 0; id < PROC_COUNT; ++id) {
+        putWord(module, 0x6A + id * 2u, uint16_t(CODE_OFFSET + id * CODE_STEP));
+        std::copy(code.begin(), code.end(), module.begin() + CODE_OFFSET + id * CODE_STEP);
+    }
+    const std::string message = "broken invariant";
+    std::copy(message.begin(), message.end(), module.begin() + DATA_PARAGRAPH * 16);
+    return image::writeMz(module, relocations);
+}
+
+struct TinyMachine {
+    sim::Machine machine;
+    sim::CpuHost cpu{machine};
+
+    explicit TinyMachine(const std::vector<uint8_t>& code) {
+        std::string error;
+        EXPECT_TRUE(cpu.load(tinyImage(code), error)) << error;
+    }
+    uint32_t call(uint16_t slot, const std::vector<uint16_t>& words) {
+        return machine.gates.call(machine.entry(slot), words);
+    }
+    bool faultMentions(const std::string& text) const {
+        for (const std::string& line : machine.faults.lines())
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    }
+};
+
+TEST(CpuHost, FarCallOutReachesTheHostGateWithItsWordsAndResult) {
+    // push 55h; call far F000:0200; retf 4
+    TinyMachine tiny({0x6A, 0x55, 0x9A, 0x00, 0x02, 0x00, 0xF0, 0xCA, 0x04, 0x00});
+    std::vector<uint16_t> received;
+    tiny.machine.gates.bind(FarPtr{0x0200, sim::HOST_GATE_SEGMENT}, "TestGate", 1,
+                            [&](std::span<const uint16_t> words) {
+                                received.assign(words.begin(), words.end());
+                                return 0x12345678u;
+                            });
+    EXPECT_EQ(tiny.call(SLOT_WITH_TWO_WORDS, {1, 2}), 0x12345678u);
+    EXPECT_EQ(received, std::vector<uint16_t>{0x55});
+    EXPECT_EQ(tiny.cpu.lastCall.stackAfter, tiny.cpu.lastCall.stackBefore);
+    EXPECT_TRUE(tiny.machine.faults.lines().empty()) << tiny.machine.faults.lines()[0];
+}
+
+TEST(CpuHost, VideoBiosCallGoesThroughTheVectorTable) {
+    // mov ah, 0Fh; int 10h; retf 4
+    TinyMachine tiny({0xB4, 0x0F, 0xCD, 0x10, 0xCA, 0x04, 0x00});
+    tiny.machine.bios.setMode(0x12);
+    EXPECT_EQ(tiny.call(SLOT_WITH_TWO_WORDS, {1, 2}) & 0xFF, 0x12u);
+    EXPECT_TRUE(tiny.machine.faults.lines().empty()) << tiny.machine.faults.lines()[0];
+    // Another handler in the vector: the call lands there instead of the BIOS model.
+    tiny.machine.memory.hostWriteWord(0x10 * 4, 0x0300);
+    bool reached = false;
+    tiny.machine.gates.bind(FarPtr{0x0300, sim::HOST_GATE_SEGMENT}, "NotTheBios", 0,
+                            [&](std::span<const uint16_t>) {
+                                reached = true;
+                                return 0u;
+                            });
+    const uint64_t biosCalls = tiny.machine.bios.calls;
+    tiny.call(SLOT_WITH_TWO_WORDS, {1, 2});
+    EXPECT_TRUE(reached);
+    EXPECT_EQ(tiny.machine.bios.calls, biosCalls);
+}
+
+TEST(CpuHost, ReportsWhatTheCpuCannotGoOnFrom) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> code;
+        uint16_t slot;
+        std::vector<uint16_t> words;
+        const char* fault;
+    } cases[] = {
+        // retf 2 from a procedure that removes none.
+        {"unbalanced return", {0xCA, 0x02, 0x00}, SLOT_WITHOUT_WORDS, {}, "left SP"},
+        // mov ax, cs; add ax, 30h; mov ds, ax; xor si, si; cli; hlt (at offset 0xB0 + 22 x 0x10 + 10)
+        {"halt with its reason",
+         {0x8C, 0xC8, 0x05, 0x30, 0x00, 0x8E, 0xD8, 0x31, 0xF6, 0xFA, 0xF4},
+         SLOT_WITHOUT_WORDS,
+         {},
+         "halted at 0400:021A: broken invariant"},
+        // mov ax, 2000h; mov fs, ax; mov ax, fs:[0FFFFh]; retf
+        {"word at offset FFFF",
+         {0xB8, 0x00, 0x20, 0x8E, 0xE0, 0x64, 0xA1, 0xFF, 0xFF, 0xCB},
+         SLOT_WITHOUT_WORDS,
+         {},
+         "past the 64 KB"},
+        // int 21h; retf
+        {"interrupt with no handler", {0xCD, 0x21, 0xCB}, SLOT_WITHOUT_WORDS, {}, "INT 33"},
+        // call far F000:0400 (no gate there); retf
+        {"far call to nowhere", {0x9A, 0x00, 0x04, 0x00, 0xF0, 0xCB}, SLOT_WITHOUT_WORDS, {},
+         "where no procedure is"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TinyMachine tiny(c.code);
+        tiny.call(c.slot, c.words);
+        EXPECT_TRUE(tiny.faultMentions(c.fault)) << (tiny.machine.faults.lines().empty()
+                                                         ? std::string("no fault")
+                                                         : tiny.machine.faults.lines()[0]);
+    }
+}
+
+TEST(CpuHost, RefusesFilesThatAreNotDriverImages) {
+    sim::Machine machine;
+    sim::CpuHost cpu{machine};
+    std::string error;
+    EXPECT_FALSE(cpu.load({'M', 'Z', 0, 0}, error));
+    EXPECT_FALSE(error.empty());
+    error.clear();
+    EXPECT_FALSE(cpu.load(image::writeMz(std::vector<uint8_t>(0x40), {}), error));
+    EXPECT_NE(error.find("too short"), std::string::npos) << error;
+}
+
+}  // namespace
