@@ -11,6 +11,10 @@
 #include "image/mz/mz_file.h"
 #include "sim/machine.h"
 
+// Unicorn 2.0.1 keeps a code page's write bitmap after uc_close; the sanitizer builds of
+// every program with the CPU host would otherwise fail on it at exit.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libunicorn.so\n"; }
+
 namespace sim {
 
 namespace {
