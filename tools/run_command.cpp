@@ -12,7 +12,7 @@ namespace tools {
 namespace {
 
 const char* const RUN_HELP =
-    "usage: vgacell run [OPTIONS] SESSION\n"
+    "usage: vgacell run [--image FILE] [OPTIONS] SESSION\n"
     "\n"
     "Opens the driver on the bench, plays SESSION (one entry call per line), closes the\n"
     "driver and reports what the host model found. Exit 0 when the session ran clean, 1 when\n"
@@ -26,6 +26,8 @@ const char* const RUN_HELP =
     "  --planes OUT     the four planes, plane 0 first, 128 KB each\n"
     "  --cells OUT      the 16,256 bytes of the cell store\n"
     "  --stats          port writes, video reads and video writes per call line, then totals\n"
+    "  --image FILE     run the 16-bit driver image (vgacell.drv) in the emulated CPU instead\n"
+    "                   of the native build, against the same bench\n"
     "\n"
     "Session lines: an entry name (with or without Drv) and its arguments as the host pushes\n"
     "them: numbers in decimal or 0x hex (negative where signed), \"strings\" with \\xHH \\\\ \\\"\n"

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "sim/cpu_host.h"
 #include "tools/config_load.h"
 #include "tools/embedded_defaults.h"
 
@@ -17,6 +18,7 @@ int parseRunOptions(const Args& args, bool wantSession, RunOptions& options, std
         else if (arg == "--png") value = &options.player.pngPath;
         else if (arg == "--planes") value = &options.player.planesPath;
         else if (arg == "--cells") value = &options.player.cellsPath;
+        else if (arg == "--image") value = &options.imagePath;
         if (value) {
             if (i + 1 >= args.size()) {
                 error = arg + " expects a value";
@@ -58,6 +60,10 @@ int playSessionText(RunOptions& options, const std::string& path, const std::str
     }
     sim::Machine machine;
     machine.bind();
+    if (!options.imagePath.empty() && !sim::loadImageDriver(machine, options.imagePath, error)) {
+        std::fprintf(stderr, "%s: %s\n", command, error.c_str());
+        return 1;
+    }
     SessionPlayer player(machine, options.player, stdout);
     if (!player.check(session, error)) {
         std::fprintf(stderr, "%s: %s\n", command, error.c_str());

@@ -10,6 +10,7 @@ namespace tools {
 struct RunOptions {
     std::string sessionPath;
     std::string configPath;  // empty: the embedded configuration
+    std::string imagePath;   // the 16-bit image to run in the emulated CPU; empty: native
     PlayerOptions player;
 };
 

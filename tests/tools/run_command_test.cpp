@@ -179,6 +179,34 @@ TEST_F(RunCommand, ADriverThatDoesNotOpenFails) {
     EXPECT_NE(r.output.find("the driver did not open: status 1"), std::string::npos) << r.output;
 }
 
+// Every session of these tests on the 16-bit image in the emulated CPU: the same planes,
+// cells and printed results as the native build.
+TEST_F(RunCommand, TheImageGivesTheSameResultsAsTheNativeBuild) {
+    const char* const sessions[] = {
+        "SetPosition 3 2\nWriteText \"Hello, \" 2\nWriteText \"world\\x01\\x41\\x10\\x11z\" 2\n",
+        "SetPosition 0 5\nWriteText \"moved line\" 3\nSetPosition 0 5\nMoveBlock 80 1 0 4\n"
+        "SetPosition 0 5\nFillBlank 80 1 0\nSetPosition 0 0\nMoveBlock 40 10 5 12\n",
+        "SetPosition 0 1\nWriteField \"xyAB\" 1 -2 6\nSetPosition 0 1\nSetBackground 3 1 2\n"
+        "DrawGraphic rect 300 100 16 4 12; span 300 120 5 9; line 5 5 600 300 3; pattern 1 10 10 100 50 7 2 3\n",
+        "GetInfo\nTextWidth \"ab\\x10\\x11x\"\nTextFit \"ABCDE\" 3\nReportTwo\nRelay64 1 2\n"
+        "Relay68 1 2 3\nRelay6C 1 2 3 4 5 6\nSetRelayContext 1234:0010\nDrawGraphic\nInvalidateBlanks\n",
+        "SetPosition 4 4\nWriteText \"cursor\" 5\nSetPosition 4 4\nCursorShape 1 0\nCursorOn\n"
+        "SetPosition 0 4\nSetBackground 20 1 3\nErase 20 1\nCursorOff\nClose\nOpen\nWriteText \"again\" 1\n",
+    };
+    for (const char* text : sessions) {
+        SCOPED_TRACE(text);
+        const std::string s = file("both.txt", text);
+        const RunResult native = run("run " + s + " --planes " + path("n.bin") + " --cells " + path("nc.bin"));
+        const RunResult image = run("run --image " + std::string(VGACELL_IMAGE_PATH) + " " + s +
+                                    " --planes " + path("i.bin") + " --cells " + path("ic.bin"));
+        ASSERT_EQ(native.status, 0) << native.output;
+        ASSERT_EQ(image.status, 0) << image.output;
+        EXPECT_EQ(native.output, image.output);
+        EXPECT_TRUE(bytes("n.bin") == bytes("i.bin"));
+        EXPECT_TRUE(bytes("nc.bin") == bytes("ic.bin"));
+    }
+}
+
 TEST_F(RunCommand, DemoWritesItsPicture) {
     const RunResult r = run("demo --png " + path("demo.png"));
     ASSERT_EQ(r.status, 0) << r.output;
