@@ -139,7 +139,8 @@ DriverImage loadDriverNatively(AddressSpace& memory, FarGates& gates, uint16_t i
             memory.hostWriteWord(imageStart + row.id * 4u + 2, address.segment);
         }
     }
-    memory.hostWriteWord(imageStart + DATA_SEGMENT_WORD_OFFSET, DRIVER_DATA_PARAGRAPH);
+    // As the host finds it after relocation: the load segment added, like the table's words.
+    memory.hostWriteWord(imageStart + DATA_SEGMENT_WORD_OFFSET, image.dataSegment);
     return image;
 }
 

@@ -75,8 +75,9 @@ TEST(EntryTable, ImageWordsAsTheHostReadsThem) {
     for (uint16_t slot = 0; slot < ENTRY_COUNT; ++slot) {
         EXPECT_EQ(bench.readWord(farAdd(image, uint16_t(slot * 4 + 2))), image.segment) << slot;
     }
-    const uint16_t dataParagraph = bench.readWord(farAdd(image, DATA_SEGMENT_WORD_OFFSET));
-    const FarPtr data{0, uint16_t(image.segment + dataParagraph)};
+    // Relocated like the table's segment words: the data segment itself.
+    const FarPtr data{0, bench.readWord(farAdd(image, DATA_SEGMENT_WORD_OFFSET))};
+    EXPECT_EQ(data.segment, uint16_t(image.segment + sim::DRIVER_DATA_PARAGRAPH));
     EXPECT_EQ(data.segment, hw::dataAddress(&drv).segment);
     EXPECT_EQ(bench.readWord(data), 0x010C);
     EXPECT_EQ(bench.readWord(farAdd(data, 2)), 0);
