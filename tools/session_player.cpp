@@ -71,6 +71,8 @@ FarPtr SessionPlayer::placeBytes(const std::vector<uint8_t>& bytes) {
     const uint32_t size = bytes.empty() ? 1 : uint32_t(bytes.size());
     const uint32_t linear =
         machine_.memory.allocate(size, sim::RegionOwner::TEST_BLOCK, "session bytes");
+    if (linear == 0) return NULL_FAR_PTR;  // the host's memory is full: the driver faults on it
+    callBlocks_.push_back(linear);
     machine_.memory.hostWriteBytes(linear, bytes);
     return FarPtr{uint16_t(linear & 0xF), uint16_t(linear >> 4)};
 }
@@ -212,6 +214,9 @@ bool SessionPlayer::play(const Session& session, std::vector<std::string>& probl
         } else {
             printResult(call, this->call(call));
         }
+        // The bytes a call was handed live as long as the call.
+        for (uint32_t block : callBlocks_) machine_.memory.release(block);
+        callBlocks_.clear();
         if (options_.stats) {
             const sim::VgaCounters& after = machine_.vga.counters;
             std::fprintf(out_, "stats %d %s: port writes %llu, video reads %llu, video writes %llu\n",

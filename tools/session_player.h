@@ -52,6 +52,7 @@ private:
     bool open_ = false;
     FarPtr infoBuffer_{};
     FarPtr fitWord_{};
+    std::vector<uint32_t> callBlocks_;  // host memory placed for the current call
 };
 
 }  // namespace tools
