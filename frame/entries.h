@@ -7,41 +7,41 @@
 
 #include "hw/far_ptr.h"
 
-#define VGACELL_DRIVER_ENTRIES(X)          \
-    X(0, DrvGetInfo, 2)                    \
-    X(1, DrvOpen, 7)                       \
-    X(2, DrvClose, 0)                      \
-    X(3, DrvInvalidateBlanks, 0)           \
-    X(4, DrvReportTwo, 0)                  \
-    X(5, DrvSetPosition, 2)                \
-    X(6, DrvWriteText, 4)                  \
-    X(7, DrvWriteField, 6)                 \
-    X(8, DrvSetBackground, 3)              \
-    X(9, DrvFillBlank, 3)                  \
-    X(10, DrvErase, 2)                     \
-    X(11, DrvMoveBlock, 4)                 \
-    X(12, DrvTextWidth, 3)                 \
-    X(13, DrvTextFit, 6)                   \
-    X(14, DrvCursorOff, 0)                 \
-    X(15, DrvCursorOn, 0)                  \
-    X(16, DrvCursorShape, 2)               \
-    X(17, DrvDrawGraphic, 2)               \
-    X(18, DrvRelay68, 3)                   \
-    X(19, DrvSetPosition, 2)               \
-    X(20, DrvRelay64, 2)                   \
-    X(21, DrvReturnZero, 0)                \
-    X(22, DrvNop, 0)                       \
-    X(23, DrvSetRelayContext, 2)           \
-    X(24, DrvRelay6C, 6)                   \
+#define VGACELL_DRIVER_ENTRIES(X) \
+    X(0, DrvGetInfo, 2)           \
+    X(1, DrvOpen, 7)              \
+    X(2, DrvClose, 0)             \
+    X(3, DrvInvalidateBlanks, 0)  \
+    X(4, DrvReportTwo, 0)         \
+    X(5, DrvSetPosition, 2)       \
+    X(6, DrvWriteText, 4)         \
+    X(7, DrvWriteField, 6)        \
+    X(8, DrvSetBackground, 3)     \
+    X(9, DrvFillBlank, 3)         \
+    X(10, DrvErase, 2)            \
+    X(11, DrvMoveBlock, 4)        \
+    X(12, DrvTextWidth, 3)        \
+    X(13, DrvTextFit, 6)          \
+    X(14, DrvCursorOff, 0)        \
+    X(15, DrvCursorOn, 0)         \
+    X(16, DrvCursorShape, 2)      \
+    X(17, DrvDrawGraphic, 2)      \
+    X(18, DrvRelay68, 3)          \
+    X(19, DrvSetPosition, 2)      \
+    X(20, DrvRelay64, 2)          \
+    X(21, DrvReturnZero, 0)       \
+    X(22, DrvNop, 0)              \
+    X(23, DrvSetRelayContext, 2)  \
+    X(24, DrvRelay6C, 6)          \
     X(25, DrvNop2, 2)
 
 // The primitives in the order of the device object's primitive slots 1 to 6.
-#define VGACELL_PRIMITIVES(X)  \
-    X(0, GfxFillSpan, 4)       \
-    X(1, GfxFillRect, 5)       \
-    X(2, GfxDrawLine, 5)       \
-    X(3, GfxDrawVLine, 4)      \
-    X(4, GfxPatternFill, 7)    \
+#define VGACELL_PRIMITIVES(X) \
+    X(0, GfxFillSpan, 4)      \
+    X(1, GfxFillRect, 5)      \
+    X(2, GfxDrawLine, 5)      \
+    X(3, GfxDrawVLine, 4)     \
+    X(4, GfxPatternFill, 7)   \
     X(5, GfxNop, 0)
 
 constexpr uint16_t ENTRY_COUNT = 26;

@@ -80,8 +80,8 @@ uint32_t HostGfx68(int16_t device, uint16_t w1, uint16_t w2, uint16_t w3, FarPtr
                        context.offset);
 }
 
-uint32_t HostGfx6C(int16_t device, uint16_t w1, uint16_t w2, uint16_t w3, uint16_t w4,
-                   uint16_t w5, uint16_t w6, FarPtr context) {
+uint32_t HostGfx6C(int16_t device, uint16_t w1, uint16_t w2, uint16_t w3, uint16_t w4, uint16_t w5,
+                   uint16_t w6, FarPtr context) {
     return hw::farCall(service(HOST_GFX_6C), uint16_t(device), w1, w2, w3, w4, w5, w6,
                        context.segment, context.offset);
 }

@@ -46,8 +46,8 @@ uint16_t HostRenderGraphic(int16_t device, FarPtr params);
 void HostCloseDevice(int16_t device);
 uint32_t HostGfx64(int16_t device, uint16_t w1, uint16_t w2);
 uint32_t HostGfx68(int16_t device, uint16_t w1, uint16_t w2, uint16_t w3, FarPtr context);
-uint32_t HostGfx6C(int16_t device, uint16_t w1, uint16_t w2, uint16_t w3, uint16_t w4,
-                   uint16_t w5, uint16_t w6, FarPtr context);
+uint32_t HostGfx6C(int16_t device, uint16_t w1, uint16_t w2, uint16_t w3, uint16_t w4, uint16_t w5,
+                   uint16_t w6, FarPtr context);
 void HostMapSegment(FarPtr segmentWord, uint32_t size);
 uint16_t HostOpenFile(FarPtr fileVariable, FarPtr path);
 void HostUnmapSegment(uint16_t segment);

@@ -15,11 +15,11 @@ struct Command {
 
 const std::vector<Command>& commands();
 
-int runVgaReplay(const Args& args);     // vga replay
-int runConfigBuild(const Args& args);   // config build
-int runConfigDump(const Args& args);    // config dump
-int runFontImport(const Args& args);    // font import
-int runSession(const Args& args);       // run
-int runDemo(const Args& args);          // demo
+int runVgaReplay(const Args& args);    // vga replay
+int runConfigBuild(const Args& args);  // config build
+int runConfigDump(const Args& args);   // config dump
+int runFontImport(const Args& args);   // font import
+int runSession(const Args& args);      // run
+int runDemo(const Args& args);         // demo
 
 }  // namespace tools

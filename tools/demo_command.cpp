@@ -117,9 +117,9 @@ int runDemo(const Args& args) {
         return 0;
     }
     if (parsed != RUN_OPTIONS_OK || !options.configPath.empty()) {
-        std::fprintf(stderr, "vgacell demo: %s\n(see 'vgacell demo --help')\n",
-                     parsed == RUN_OPTIONS_OK ? "the demo runs on the embedded defaults"
-                                              : error.c_str());
+        std::fprintf(
+            stderr, "vgacell demo: %s\n(see 'vgacell demo --help')\n",
+            parsed == RUN_OPTIONS_OK ? "the demo runs on the embedded defaults" : error.c_str());
         return 2;
     }
     if (options.player.pngPath.empty()) options.player.pngPath = "demo.png";

@@ -13,12 +13,18 @@ int parseRunOptions(const Args& args, bool wantSession, RunOptions& options, std
         const std::string& arg = args[i];
         if (arg == "--help" || arg == "-h") return RUN_OPTIONS_HELP;
         std::string* value = nullptr;
-        if (arg == "--config") value = &options.configPath;
-        else if (arg == "--font-dir") value = &options.player.fontDir;
-        else if (arg == "--png") value = &options.player.pngPath;
-        else if (arg == "--planes") value = &options.player.planesPath;
-        else if (arg == "--cells") value = &options.player.cellsPath;
-        else if (arg == "--image") value = &options.imagePath;
+        if (arg == "--config")
+            value = &options.configPath;
+        else if (arg == "--font-dir")
+            value = &options.player.fontDir;
+        else if (arg == "--png")
+            value = &options.player.pngPath;
+        else if (arg == "--planes")
+            value = &options.player.planesPath;
+        else if (arg == "--cells")
+            value = &options.player.cellsPath;
+        else if (arg == "--image")
+            value = &options.imagePath;
         if (value) {
             if (i + 1 >= args.size()) {
                 error = arg + " expects a value";

@@ -119,8 +119,7 @@ bool parsePointer(const std::string& text, uint32_t& value) {
 
 bool parseWord(const Token& token, bool isSigned, SessionArg& arg, std::string& error) {
     long v = 0;
-    if (token.quoted || !parseNumber(token.text, v) || v > 0xFFFF ||
-        v < (isSigned ? -32768 : 0)) {
+    if (token.quoted || !parseNumber(token.text, v) || v > 0xFFFF || v < (isSigned ? -32768 : 0)) {
         error = isSigned ? "expected a signed word (-32768 to 65535, decimal or 0x hex)"
                          : "expected a word (0 to 65535, decimal or 0x hex)";
         if (!token.quoted) error += ", found '" + token.text + "'";
@@ -234,11 +233,21 @@ std::string sessionEntryList() {
         list += entries[i].name;
         for (const char* p = entries[i].params; *p; ++p) {
             switch (*p) {
-                case 'w': list += " WORD"; break;
-                case 's': list += " SIGNED"; break;
-                case 'p': list += " SEG:OFF|\"STRING\""; break;
-                case 't': list += " \"TEXT\""; break;
-                case 'd': list += " [ITEM; ITEM; ...]"; break;
+                case 'w':
+                    list += " WORD";
+                    break;
+                case 's':
+                    list += " SIGNED";
+                    break;
+                case 'p':
+                    list += " SEG:OFF|\"STRING\"";
+                    break;
+                case 't':
+                    list += " \"TEXT\"";
+                    break;
+                case 'd':
+                    list += " [ITEM; ITEM; ...]";
+                    break;
             }
         }
         list += "\n";

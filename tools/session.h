@@ -17,8 +17,8 @@ struct SessionArg {
 
 struct SessionCall {
     int line = 0;
-    std::string entry;   // the entry's name without the Drv prefix: "WriteText"
-    uint16_t slot = 0;   // entry table slot; Open and Close too
+    std::string entry;             // the entry's name without the Drv prefix: "WriteText"
+    uint16_t slot = 0;             // entry table slot; Open and Close too
     std::vector<SessionArg> args;  // in push order, strings standing for length and pointer
     std::string displayList;       // DrawGraphic: the items as written
 };

@@ -26,7 +26,9 @@ std::string where(const Session& session, const SessionCall& call) {
 }  // namespace
 
 SessionPlayer::SessionPlayer(sim::Machine& machine, PlayerOptions options, std::FILE* out)
-    : machine_(machine), options_(std::move(options)), out_(out),
+    : machine_(machine),
+      options_(std::move(options)),
+      out_(out),
       renderer_(machine.memory, machine.gates) {
     renderer_.install(machine_.host);
     if (options_.fontDir.empty()) {
@@ -81,9 +83,9 @@ bool SessionPlayer::openDriver(std::vector<std::string>& problems, int line) {
     const uint32_t resource = machine_.host.createResource(options_.configuration);
     const FarPtr table = machine_.host.servicesTable();
     const uint32_t status = machine_.gates.call(
-        machine_.entry(SLOT_OPEN), std::vector<uint16_t>{table.segment, table.offset,
-                                                         uint16_t(resource >> 16),
-                                                         uint16_t(resource), 0, 0, 0});
+        machine_.entry(SLOT_OPEN),
+        std::vector<uint16_t>{table.segment, table.offset, uint16_t(resource >> 16),
+                              uint16_t(resource), 0, 0, 0});
     if (uint16_t(status) != 0) {
         problems.push_back("line " + std::to_string(line) + ": the driver did not open: status " +
                            std::to_string(int16_t(status)));
@@ -103,9 +105,14 @@ std::vector<uint16_t> SessionPlayer::pushWords(const SessionCall& call) {
     for (const SessionArg& arg : call.args) {
         FarPtr pointer = farPtrFromU32(arg.value);
         switch (arg.kind) {
-            case SessionArg::Kind::Word: words.push_back(uint16_t(arg.value)); continue;
-            case SessionArg::Kind::Bytes: pointer = placeBytes(arg.bytes); break;
-            case SessionArg::Kind::Pointer: break;
+            case SessionArg::Kind::Word:
+                words.push_back(uint16_t(arg.value));
+                continue;
+            case SessionArg::Kind::Bytes:
+                pointer = placeBytes(arg.bytes);
+                break;
+            case SessionArg::Kind::Pointer:
+                break;
         }
         words.push_back(pointer.segment);
         words.push_back(pointer.offset);
@@ -148,7 +155,8 @@ uint32_t SessionPlayer::call(const SessionCall& call) {
 void SessionPlayer::printResult(const SessionCall& call, uint32_t result) {
     const SessionEntry* entry = findSessionEntry(call.entry);
     switch (entry->result) {
-        case SessionResult::None: return;
+        case SessionResult::None:
+            return;
         case SessionResult::Word:
             std::fprintf(out_, "%s = %u\n", call.entry.c_str(), unsigned(result & 0xFFFF));
             return;
@@ -197,8 +205,10 @@ void SessionPlayer::writeOutputs(std::vector<std::string>& problems) {
         const std::vector<uint8_t> cells =
             isNull(block) ? std::vector<uint8_t>()
                           : machine_.memory.hostReadBytes(linearAddress(block), CELL_BUFFER_BYTES);
-        if (cells.empty()) problems.push_back("no cell store to write: the driver is not open");
-        else if (!writeWholeFile(options_.cellsPath, cells, error)) problems.push_back(error);
+        if (cells.empty())
+            problems.push_back("no cell store to write: the driver is not open");
+        else if (!writeWholeFile(options_.cellsPath, cells, error))
+            problems.push_back(error);
     }
 }
 
@@ -219,7 +229,8 @@ bool SessionPlayer::play(const Session& session, std::vector<std::string>& probl
         callBlocks_.clear();
         if (options_.stats) {
             const sim::VgaCounters& after = machine_.vga.counters;
-            std::fprintf(out_, "stats %d %s: port writes %llu, video reads %llu, video writes %llu\n",
+            std::fprintf(out_,
+                         "stats %d %s: port writes %llu, video reads %llu, video writes %llu\n",
                          call.line, call.entry.c_str(),
                          (unsigned long long)(after.portWrites - before.portWrites),
                          (unsigned long long)(after.videoReads - before.videoReads),

@@ -24,7 +24,7 @@ struct PlayerOptions {
 };
 
 class SessionPlayer {
-public:
+   public:
     SessionPlayer(sim::Machine& machine, PlayerOptions options, std::FILE* out);
 
     // Checks what parsing cannot: the display lists, and that screen entries come only while
@@ -34,7 +34,7 @@ public:
     // open or the host model found faults or unreturned resources (listed in problems).
     bool play(const Session& session, std::vector<std::string>& problems);
 
-private:
+   private:
     bool openDriver(std::vector<std::string>& problems, int line);
     void closeDriver();
     uint32_t call(const SessionCall& call);

@@ -10,8 +10,8 @@
 #include "config/config.h"
 #include "frame/driver_state.h"
 #include "host/host_services.h"
-#include "text/text.h"
 #include "tests/support/bench.h"
+#include "text/text.h"
 #include "tools/config_builder.h"
 
 namespace {
@@ -26,14 +26,13 @@ constexpr uint16_t SLOT_SET_POSITION = 5;
 constexpr uint16_t SLOT_WRITE_TEXT = 6;
 
 const std::vector<std::string> OPEN_SERVICES = {
-    "HostBindSlot",     "HostSlotAddress", "HostAllocObject", "HostSlotAddress",
-    "HostAllocMem",     "HostAllocMem",    "HostAllocMem",    "HostBindSlot",
-    "HostSlotAddress",  "HostFreeObject",  "HostOpenDevice",  "HostAllocMem",
-    "HostResolveFile",  "HostOpenFile",    "HostReadFile",    "HostCloseFile",
-    "HostMapSegment",
+    "HostBindSlot",   "HostSlotAddress", "HostAllocObject", "HostSlotAddress", "HostAllocMem",
+    "HostAllocMem",   "HostAllocMem",    "HostBindSlot",    "HostSlotAddress", "HostFreeObject",
+    "HostOpenDevice", "HostAllocMem",    "HostResolveFile", "HostOpenFile",    "HostReadFile",
+    "HostCloseFile",  "HostMapSegment",
 };
 const std::vector<std::string> CLOSE_SERVICES = {
-    "HostFreeMem", "HostFreeObject", "HostFreeMem", "HostFreeMem",
+    "HostFreeMem", "HostFreeObject",  "HostFreeMem",      "HostFreeMem",
     "HostFreeMem", "HostCloseDevice", "HostUnmapSegment",
 };
 
@@ -141,19 +140,25 @@ std::vector<FailureRow> failureRows() {
          [](sim::HostModel& h) { h.failService(HOST_ALLOC_MEM); }},
         {"renderer device refused", tools::testConfiguration(), 2,
          [](sim::HostModel& h) { h.deviceHandle = -1; }},
-        {"font not resolved", tools::testConfigurationBuilder()
-                                  .replace(TAG_FONT, tools::chunk::font(256, 14, "NONE.FNT"))
-                                  .bytes(), 1, nullptr},
+        {"font not resolved",
+         tools::testConfigurationBuilder()
+             .replace(TAG_FONT, tools::chunk::font(256, 14, "NONE.FNT"))
+             .bytes(),
+         1, nullptr},
         {"font not opened", tools::testConfiguration(), 1,
          [](sim::HostModel& h) { h.failService(HOST_OPEN_FILE); }},
         {"font not read", tools::testConfiguration(), 1,
          [](sim::HostModel& h) { h.failService(HOST_READ_FILE); }},
-        {"font too large for the cell block", tools::testConfigurationBuilder()
-                                                  .replace(TAG_FONT, tools::chunk::font(3600, 14, tools::TEST_FONT_FILE))
-                                                  .bytes(), 1, nullptr},
-        {"font height the painters cannot paint", tools::testConfigurationBuilder()
-                                                      .replace(TAG_FONT, tools::chunk::font(256, 21, tools::TEST_FONT_FILE))
-                                                      .bytes(), 1, nullptr},
+        {"font too large for the cell block",
+         tools::testConfigurationBuilder()
+             .replace(TAG_FONT, tools::chunk::font(3600, 14, tools::TEST_FONT_FILE))
+             .bytes(),
+         1, nullptr},
+        {"font height the painters cannot paint",
+         tools::testConfigurationBuilder()
+             .replace(TAG_FONT, tools::chunk::font(256, 21, tools::TEST_FONT_FILE))
+             .bytes(),
+         1, nullptr},
     };
 }
 

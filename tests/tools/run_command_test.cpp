@@ -20,7 +20,7 @@ struct RunResult {
 };
 
 class RunCommand : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
                ("vgacell-run-" + std::to_string(::getpid()) + "-" +
@@ -46,16 +46,19 @@ protected:
         std::FILE* pipe = ::popen(command.c_str(), "r");
         char buffer[4096];
         size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            result.output.append(buffer, n);
         const int status = ::pclose(pipe);
         result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         return result;
     }
 
     // Plays a session and returns its planes and cells.
-    void play(const std::string& session, std::vector<uint8_t>& planes, std::vector<uint8_t>& cells) {
+    void play(const std::string& session, std::vector<uint8_t>& planes,
+              std::vector<uint8_t>& cells) {
         const std::string s = file("play.txt", session);
-        const RunResult r = run("run " + s + " --planes " + path("p.bin") + " --cells " + path("c.bin"));
+        const RunResult r =
+            run("run " + s + " --planes " + path("p.bin") + " --cells " + path("c.bin"));
         ASSERT_EQ(r.status, 0) << r.output;
         planes = bytes("p.bin");
         cells = bytes("c.bin");
@@ -86,9 +89,10 @@ TEST_F(RunCommand, TextWrittenInPiecesEqualsTextWrittenAtOnce) {
 
 TEST_F(RunCommand, ABlockMoveEqualsWritingAtTheDestination) {
     std::vector<uint8_t> planesA, cellsA, planesB, cellsB;
-    play("SetPosition 0 5\nWriteText \"moved line\" 3\nSetPosition 0 5\nMoveBlock 80 1 0 4\n"
-         "SetPosition 0 5\nFillBlank 80 1 0\n",
-         planesA, cellsA);
+    play(
+        "SetPosition 0 5\nWriteText \"moved line\" 3\nSetPosition 0 5\nMoveBlock 80 1 0 4\n"
+        "SetPosition 0 5\nFillBlank 80 1 0\n",
+        planesA, cellsA);
     play("SetPosition 0 4\nWriteText \"moved line\" 3\n", planesB, cellsB);
     EXPECT_EQ(cellsA, cellsB);
     EXPECT_EQ(planesA, planesB);
@@ -96,9 +100,10 @@ TEST_F(RunCommand, ABlockMoveEqualsWritingAtTheDestination) {
 
 TEST_F(RunCommand, FieldsBackgroundsAndGraphicsReachThePlanes) {
     std::vector<uint8_t> planes, cells;
-    play("SetPosition 0 1\nWriteField \"xyAB\" 1 -2 6\nSetPosition 0 1\nSetBackground 3 1 2\n"
-         "DrawGraphic rect 300 100 16 4 12; span 300 120 5 9\n",
-         planes, cells);
+    play(
+        "SetPosition 0 1\nWriteField \"xyAB\" 1 -2 6\nSetPosition 0 1\nSetBackground 3 1 2\n"
+        "DrawGraphic rect 300 100 16 4 12; span 300 120 5 9\n",
+        planes, cells);
     EXPECT_EQ(cells[128 + 0], 0x11);  // 'A' in colour 1, group 2
     EXPECT_EQ(cells[128 + 1], 0x11);
     EXPECT_EQ(cells[128 + 2], 0x30);  // blank, group 2
@@ -128,7 +133,8 @@ TEST_F(RunCommand, PrintsResultsAndStats) {
 }
 
 TEST_F(RunCommand, ReopensAfterClose) {
-    const std::string s = file("r.txt", "WriteText \"a\" 1\nClose\nReportTwo\nOpen\nWriteText \"b\" 1\n");
+    const std::string s =
+        file("r.txt", "WriteText \"a\" 1\nClose\nReportTwo\nOpen\nWriteText \"b\" 1\n");
     const RunResult r = run("run " + s + " --cells " + path("c.bin"));
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(bytes("c.bin")[0], 0x01);
@@ -139,10 +145,12 @@ TEST_F(RunCommand, ErrorsNameTheLineAndDrawNothing) {
         const char* session;
         const char* message;
     } cases[] = {
-        {"SetPosition 1 1\nWriteText \"abc\" 1\nErase 1\n", "bad.txt:3: expected more arguments for Erase"},
+        {"SetPosition 1 1\nWriteText \"abc\" 1\nErase 1\n",
+         "bad.txt:3: expected more arguments for Erase"},
         {"Frobnicate\n", "bad.txt:1: expected an entry name, found 'Frobnicate'"},
         {"DrawGraphic rect 1 2 3\n", "bad.txt:1: item 1"},
-        {"Close\nWriteText \"a\" 1\n", "bad.txt:2: expected Open before WriteText: the driver is closed"},
+        {"Close\nWriteText \"a\" 1\n",
+         "bad.txt:2: expected Open before WriteText: the driver is closed"},
         {"Open\n", "bad.txt:1: expected Close before Open: the driver is open"},
     };
     for (const Case& c : cases) {
@@ -187,16 +195,20 @@ TEST_F(RunCommand, TheImageGivesTheSameResultsAsTheNativeBuild) {
         "SetPosition 0 5\nWriteText \"moved line\" 3\nSetPosition 0 5\nMoveBlock 80 1 0 4\n"
         "SetPosition 0 5\nFillBlank 80 1 0\nSetPosition 0 0\nMoveBlock 40 10 5 12\n",
         "SetPosition 0 1\nWriteField \"xyAB\" 1 -2 6\nSetPosition 0 1\nSetBackground 3 1 2\n"
-        "DrawGraphic rect 300 100 16 4 12; span 300 120 5 9; line 5 5 600 300 3; pattern 1 10 10 100 50 7 2 3\n",
+        "DrawGraphic rect 300 100 16 4 12; span 300 120 5 9; line 5 5 600 300 3; pattern 1 10 10 "
+        "100 50 7 2 3\n",
         "GetInfo\nTextWidth \"ab\\x10\\x11x\"\nTextFit \"ABCDE\" 3\nReportTwo\nRelay64 1 2\n"
-        "Relay68 1 2 3\nRelay6C 1 2 3 4 5 6\nSetRelayContext 1234:0010\nDrawGraphic\nInvalidateBlanks\n",
+        "Relay68 1 2 3\nRelay6C 1 2 3 4 5 6\nSetRelayContext "
+        "1234:0010\nDrawGraphic\nInvalidateBlanks\n",
         "SetPosition 4 4\nWriteText \"cursor\" 5\nSetPosition 4 4\nCursorShape 1 0\nCursorOn\n"
-        "SetPosition 0 4\nSetBackground 20 1 3\nErase 20 1\nCursorOff\nClose\nOpen\nWriteText \"again\" 1\n",
+        "SetPosition 0 4\nSetBackground 20 1 3\nErase 20 1\nCursorOff\nClose\nOpen\nWriteText "
+        "\"again\" 1\n",
     };
     for (const char* text : sessions) {
         SCOPED_TRACE(text);
         const std::string s = file("both.txt", text);
-        const RunResult native = run("run " + s + " --planes " + path("n.bin") + " --cells " + path("nc.bin"));
+        const RunResult native =
+            run("run " + s + " --planes " + path("n.bin") + " --cells " + path("nc.bin"));
         const RunResult image = run("run --image " + std::string(VGACELL_IMAGE_PATH) + " " + s +
                                     " --planes " + path("i.bin") + " --cells " + path("ic.bin"));
         ASSERT_EQ(native.status, 0) << native.output;

@@ -53,12 +53,16 @@ TEST(SessionParse, BadLinesNameFileLineAndExpectation) {
         {"Bogus 1 2", "s.txt:1: expected an entry name, found 'Bogus'"},
         {"\nSetPosition 1", "s.txt:2: expected more arguments for SetPosition"},
         {"SetPosition 1 2 3", "s.txt:1: expected no more arguments for SetPosition"},
-        {"SetPosition 70000 1", "s.txt:1: expected a word (0 to 65535, decimal or 0x hex), found '70000'"},
-        {"SetPosition -1 1", "s.txt:1: expected a word (0 to 65535, decimal or 0x hex), found '-1'"},
+        {"SetPosition 70000 1",
+         "s.txt:1: expected a word (0 to 65535, decimal or 0x hex), found '70000'"},
+        {"SetPosition -1 1",
+         "s.txt:1: expected a word (0 to 65535, decimal or 0x hex), found '-1'"},
         {"WriteText \"abc 1", "s.txt:1: expected a closing '\"'"},
         {"WriteText \"\\q\" 1", "s.txt:1: expected an escape \\xHH, \\\\ or \\\" in the string"},
-        {"SetRelayContext 12345:0", "s.txt:1: expected a far pointer SEG:OFF in hex or a string, found '12345:0'"},
-        {"WriteField \"a\" 1 x 3", "s.txt:1: expected a signed word (-32768 to 65535, decimal or 0x hex), found 'x'"},
+        {"SetRelayContext 12345:0",
+         "s.txt:1: expected a far pointer SEG:OFF in hex or a string, found '12345:0'"},
+        {"WriteField \"a\" 1 x 3",
+         "s.txt:1: expected a signed word (-32768 to 65535, decimal or 0x hex), found 'x'"},
     };
     for (const auto& c : cases) {
         tools::Session session;
