@@ -16,6 +16,21 @@ void pokeb(FarPtr p, uint8_t value);
 void pokew(FarPtr p, uint16_t value);
 // Copies count bytes front to back, one byte at a time (so the window sees byte accesses).
 void copyFar(FarPtr destination, FarPtr source, uint16_t count);
+// Stores value into count bytes at ascending addresses from destination (the window sees
+// one byte write per byte, whatever width the stores have).
+void fillFar(FarPtr destination, uint8_t value, uint16_t count);
+
+// Runs of far accesses with their segment loaded once per run instead of once per access,
+// for the painters' row loops. After holdSource(segment), peekbHeld(offset, displacement)
+// reads segment:(offset + displacement, 16-bit sum); after holdDestination(segment),
+// pokebHeld(offset, value) writes segment:offset. A held source stands until the next
+// holdSource or plain far access (peek, poke, copy, fill: they share its segment register);
+// a held destination until the next holdDestination. The displacement must be a constant
+// the compiler sees, as the 16-bit target folds it into the address.
+void holdSource(uint16_t segment);
+uint8_t peekbHeld(uint16_t offset, uint16_t displacement);
+void holdDestination(uint16_t segment);
+void pokebHeld(uint16_t offset, uint8_t value);
 
 // Port I/O. outw writes the low byte to port and the high byte to port + 1 in one access:
 // for an index/data pair that is index in the low byte, value in the high byte.
@@ -51,9 +66,22 @@ FarPtr procedureAddress(uint16_t procedureId);
 
 }  // namespace hw
 
+// Adds step to offset and tells whether the 16-bit sum carried past 0xFFFF: the
+// bank-crossing test of every line loop (inline below, an add and a carry branch).
+// bool addCarries(uint16_t& offset, uint16_t step);
+
 // The 16-bit image defines the accessors inline; the native backend out of line.
 #if defined(VGACELL_REALMODE)
 #include "hw/realmode/access.h"
+#else
+namespace hw {
+inline bool addCarries(uint16_t& offset, uint16_t step) {
+    const uint16_t next = uint16_t(offset + step);
+    const bool carried = next < offset;
+    offset = next;
+    return carried;
+}
+}  // namespace hw
 #endif
 
 #define VGACELL_ASSERT(condition) \

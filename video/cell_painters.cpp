@@ -6,71 +6,65 @@
 
 namespace {
 
-// Where the painter is: the row's window offset and the bank that shows it. Far pointers
-// are made afresh from offset and segment for every access rather than updated in place,
-// which keeps them in registers.
+// Where the painter is: the row's window offset and the bank that shows it. The video
+// segment is held for the whole cell, so a row costs its load, its store and the step.
 struct RowTarget {
     uint16_t offset;
-    uint16_t segment;
     uint8_t bank;
 };
 
-// Glyph rows are fetched two at a time, and the last of an odd count alone, so that no
-// byte past the glyph is read.
+// Glyph rows read through the held source segment, row k at a constant displacement k from
+// the glyph's first byte; nothing past the glyph is read.
 struct GlyphRows {
     uint16_t offset;
-    uint16_t segment;
-    uint16_t nextPair() {
-        const uint16_t bits = hw::peekw(FarPtr{offset, segment});
-        offset = uint16_t(offset + 2);
-        return bits;
-    }
-    uint8_t nextOne() {
-        const uint8_t bits = hw::peekb(FarPtr{offset, segment});
-        offset = uint16_t(offset + 1);
-        return bits;
+    template <uint16_t Row>
+    uint8_t row() const {
+        return hw::peekbHeld(offset, Row);
     }
 };
 
 struct BlankRows {
-    uint16_t nextPair() { return 0; }
-    uint8_t nextOne() { return 0; }
+    uint16_t offset;
+    template <uint16_t Row>
+    uint8_t row() const {
+        return 0;
+    }
 };
 
 [[gnu::always_inline]] inline void paintRow(RowTarget& target, uint8_t bits) {
-    hw::pokeb(FarPtr{target.offset, target.segment}, bits);
+    hw::pokebHeld(target.offset, bits);
     target.offset = VidStepDown(target.offset, LINE_BYTES, target.bank);
 }
 
-// Count rows written out in place, each followed by its carry test: no loop counter.
-template <uint16_t Count, typename Rows>
-[[gnu::always_inline]] inline void paintRows(RowTarget& target, Rows& rows) {
-    if constexpr (Count >= 2) {
-        const uint16_t pair = rows.nextPair();  // the upper row in the low byte
-        paintRow(target, uint8_t(pair));
-        paintRow(target, uint8_t(pair >> 8));
-        paintRows<Count - 2>(target, rows);
-    } else if constexpr (Count == 1) {
-        paintRow(target, rows.nextOne());
+// Rows First to First + Count - 1 written out in place, each followed by its carry test:
+// no loop counter.
+template <uint16_t First, uint16_t Count, typename Rows>
+[[gnu::always_inline]] inline void paintRows(RowTarget& target, const Rows& rows) {
+    if constexpr (Count != 0) {
+        paintRow(target, rows.template row<First>());
+        paintRows<First + 1, Count - 1>(target, rows);
     }
 }
 
 template <typename Rows>
 void paintCell(const CellPaintContext& context, uint16_t videoOffset, Rows rows) {
-    RowTarget target{videoOffset, drv.videoSegment, context.bank};
+    RowTarget target{videoOffset, context.bank};
+    hw::holdDestination(drv.videoSegment);
     VidSelectBank(target.bank);
     const uint16_t height = context.glyphHeight;
     if (height == 8 || height == 14 || height == 19) {
-        paintRows<8>(target, rows);
+        paintRows<0, 8>(target, rows);
         if (height == 8) return;
-        paintRows<6>(target, rows);
+        paintRows<8, 6>(target, rows);
         if (height == 14) return;
-        paintRows<5>(target, rows);
+        paintRows<14, 5>(target, rows);
         return;
     }
     // Fonts of other heights (the open sequence admits 1 to 20) are painted by a loop.
-    for (uint16_t pairs = uint16_t(height >> 1); pairs != 0; --pairs) paintRows<2>(target, rows);
-    if (height & 1) paintRows<1>(target, rows);
+    for (uint16_t row = 0; row < height; ++row) {
+        paintRows<0, 1>(target, rows);
+        rows.offset = uint16_t(rows.offset + 1);
+    }
 }
 
 // A glyph number the font does not hold would read past the glyph area: it shows the
@@ -87,15 +81,16 @@ bool heldGlyph(const CellPaintContext& context, uint16_t& glyph) {
 
 void VidDrawGlyph(CellPaintContext& context, uint16_t videoOffset, uint16_t glyph) {
     if (!heldGlyph(context, glyph)) {
-        paintCell(context, videoOffset, BlankRows{});
+        paintCell(context, videoOffset, BlankRows{0});
         return;
     }
     // Modulo 65536, so 0xFFFF lands glyph-height bytes before glyph 0.
     const uint16_t start = uint16_t(uint32_t(context.glyphHeight) * glyph);
     const FarPtr source = farAdd(context.glyphArea, start);
-    paintCell(context, videoOffset, GlyphRows{source.offset, source.segment});
+    hw::holdSource(source.segment);
+    paintCell(context, videoOffset, GlyphRows{source.offset});
 }
 
 void VidPaintBlank(CellPaintContext& context, uint16_t videoOffset) {
-    paintCell(context, videoOffset, BlankRows{});
+    paintCell(context, videoOffset, BlankRows{0});
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "frame/driver_state.h"
+#include "hw/hw.h"
 #include "hw/far_ptr.h"
 
 constexpr uint16_t LINE_BYTES = 128;
@@ -29,12 +30,11 @@ void VidSelectBank(uint8_t bank);
 // bank, a borrow below 0 selects bank 0. Nothing goes past bank 1. Inline, because it runs
 // after every row of every inner loop; the bank is written only when the offset wraps.
 inline uint16_t VidStepDown(uint16_t offset, uint16_t step, uint8_t& bank) {
-    const uint16_t next = uint16_t(offset + step);
-    if (next < offset) {
+    if (hw::addCarries(offset, step)) {
         bank = 1;
         VidSelectBank(1);
     }
-    return next;
+    return offset;
 }
 inline uint16_t VidStepUp(uint16_t offset, uint16_t step, uint8_t& bank) {
     const uint16_t next = uint16_t(offset - step);

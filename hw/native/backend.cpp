@@ -34,28 +34,72 @@ namespace hw {
 
 using native::machine;
 
-uint8_t peekb(FarPtr p) { return machine().memory.driverRead(linearAddress(p)); }
+// The held segments as the 16-bit target keeps them: a plain far access takes the source's
+// register, so a held read after one is a driver fault, caught here.
+namespace {
+constinit uint16_t heldSource = 0;
+constinit bool sourceHeld = false;
+constinit uint16_t heldDestination = 0;
+constinit bool destinationHeld = false;
+}  // namespace
+
+uint8_t peekb(FarPtr p) {
+    sourceHeld = false;
+    return machine().memory.driverRead(linearAddress(p));
+}
 
 uint16_t peekw(FarPtr p) {
+    sourceHeld = false;
     sim::AddressSpace& memory = machine().memory;
     const uint8_t low = memory.driverRead(linearAddress(p));
     return uint16_t(low | memory.driverRead(linearAddress(farAdd(p, 1))) << 8);
 }
 
-void pokeb(FarPtr p, uint8_t value) { machine().memory.driverWrite(linearAddress(p), value); }
+void pokeb(FarPtr p, uint8_t value) {
+    sourceHeld = false;
+    machine().memory.driverWrite(linearAddress(p), value);
+}
 
 void pokew(FarPtr p, uint16_t value) {
+    sourceHeld = false;
     sim::AddressSpace& memory = machine().memory;
     memory.driverWrite(linearAddress(p), uint8_t(value));
     memory.driverWrite(linearAddress(farAdd(p, 1)), uint8_t(value >> 8));
 }
 
 void copyFar(FarPtr destination, FarPtr source, uint16_t count) {
+    sourceHeld = false;
     sim::AddressSpace& memory = machine().memory;
     for (uint16_t i = 0; i < count; ++i) {
         const uint8_t byte = memory.driverRead(linearAddress(farAdd(source, i)));
         memory.driverWrite(linearAddress(farAdd(destination, i)), byte);
     }
+}
+
+void fillFar(FarPtr destination, uint8_t value, uint16_t count) {
+    sourceHeld = false;
+    sim::AddressSpace& memory = machine().memory;
+    for (uint16_t i = 0; i < count; ++i) memory.driverWrite(linearAddress(farAdd(destination, i)), value);
+}
+
+void holdSource(uint16_t segment) {
+    heldSource = segment;
+    sourceHeld = true;
+}
+
+uint8_t peekbHeld(uint16_t offset, uint16_t displacement) {
+    if (!sourceHeld) halt("peekbHeld with no source segment held");
+    return machine().memory.driverRead(linearAddress(FarPtr{uint16_t(offset + displacement), heldSource}));
+}
+
+void holdDestination(uint16_t segment) {
+    heldDestination = segment;
+    destinationHeld = true;
+}
+
+void pokebHeld(uint16_t offset, uint8_t value) {
+    if (!destinationHeld) halt("pokebHeld with no destination segment held");
+    machine().memory.driverWrite(linearAddress(FarPtr{offset, heldDestination}), value);
 }
 
 void outb(uint16_t port, uint8_t value) { machine().vga.portWrite(port, value); }

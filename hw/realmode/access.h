@@ -42,6 +42,30 @@ inline void pokew(FarPtr p, uint16_t value) {
                  : "memory");
 }
 
+// Held segments: the source in FS, which the plain accessors reload, the destination in GS,
+// which nothing else touches. Neither clobbers memory: the compiler's own data is not
+// reached through them, and volatile keeps them in order with the other accesses.
+inline void holdSource(uint16_t segment) { asm volatile("movw %w0, %%fs" : : "r"(segment)); }
+
+inline uint8_t peekbHeld(uint16_t offset, uint16_t displacement) {
+    uint8_t value;
+    asm volatile("movb %%fs:%c2(%w1), %0" : "=q"(value) : "S"(offset), "i"(displacement));
+    return value;
+}
+
+inline void holdDestination(uint16_t segment) { asm volatile("movw %w0, %%gs" : : "r"(segment)); }
+
+inline void pokebHeld(uint16_t offset, uint8_t value) {
+    asm volatile("movb %1, %%gs:(%w0)" : : "D"(offset), "q"(value));
+}
+
+// The carry comes out as a flag, so the caller's test is the branch on it.
+inline bool addCarries(uint16_t& offset, uint16_t step) {
+    bool carried;
+    asm("addw %2, %0" : "+r"(offset), "=@ccc"(carried) : "ri"(step));
+    return carried;
+}
+
 inline void outb(uint16_t port, uint8_t value) {
     asm volatile("outb %b0, %w1" : : "a"(value), "Nd"(port));
 }

@@ -11,8 +11,32 @@ constexpr uint16_t PROCEDURE_OFFSETS = 0x6A;
 
 namespace hw {
 
+// One byte per step, each read before its write: through the window in write mode 1 every
+// byte's read loads the latches that its write stores, so wider moves would copy wrongly.
+// DS and ES are the compiler's; they are given back before the asm ends.
 void copyFar(FarPtr destination, FarPtr source, uint16_t count) {
-    for (uint16_t i = 0; i < count; ++i) pokeb(farAdd(destination, i), peekb(farAdd(source, i)));
+    uint16_t to = destination.offset;
+    uint16_t from = source.offset;
+    asm volatile(
+        "pushw %%ds\n\tpushw %%es\n\tmovw %w3, %%es\n\tmovw %w4, %%ds\n\t"
+        "rep movsb\n\tpopw %%es\n\tpopw %%ds"
+        : "+D"(to), "+S"(from), "+c"(count)
+        : "r"(destination.segment), "r"(source.segment)
+        : "memory");
+}
+
+// Four bytes a step, then the one to three left over; the window splits every store into
+// its bytes at ascending addresses. The run stays within the segment.
+void fillFar(FarPtr destination, uint8_t value, uint16_t count) {
+    uint16_t to = destination.offset;
+    const uint32_t pattern = uint32_t(value) * 0x01010101u;
+    uint16_t rest;
+    asm volatile(
+        "pushw %%es\n\tmovw %w4, %%es\n\tmovw %%cx, %w2\n\tshrw $2, %%cx\n\trep stosl\n\t"
+        "movw %w2, %%cx\n\tandw $3, %%cx\n\trep stosb\n\tpopw %%es"
+        : "+D"(to), "+c"(count), "=&r"(rest)
+        : "a"(pattern), "r"(destination.segment)
+        : "memory");
 }
 
 // The BIOS may change any register but the segment registers and SP; the clobbers say so.
