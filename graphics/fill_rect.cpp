@@ -26,11 +26,7 @@ void fillWholeBytes(uint16_t offset, uint16_t height, uint16_t count, uint8_t co
     vga::writeGraphics(vga::GC_BIT_MASK, 0xFF);
     uint8_t bank = drv.line.firstLineBank;
     for (uint16_t row = 0; row < height; row = uint16_t(row + 1)) {
-        FarPtr target{offset, drv.videoSegment};
-        for (uint16_t i = 0; i < count; i = uint16_t(i + 1)) {
-            hw::pokeb(target, colour);
-            target.offset = uint16_t(target.offset + 1);
-        }
+        hw::fillFar(FarPtr{offset, drv.videoSegment}, colour, count);
         offset = VidStepDown(offset, LINE_BYTES, bank);
     }
 }

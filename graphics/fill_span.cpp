@@ -32,11 +32,7 @@ void GfxFillSpan(uint16_t x, uint16_t y, uint16_t width, uint16_t colour) {
     if (wholeBytes != 0) {
         // Bytes covered whole need no latches: Bit Mask 0xFF and plain stores.
         vga::writeGraphics(vga::GC_BIT_MASK, 0xFF);
-        FarPtr target{uint16_t(line + span.startByte + 1), drv.videoSegment};
-        for (uint16_t i = 0; i < wholeBytes; i = uint16_t(i + 1)) {
-            hw::pokeb(target, colourByte);
-            target.offset = uint16_t(target.offset + 1);
-        }
+        hw::fillFar(FarPtr{uint16_t(line + span.startByte + 1), drv.videoSegment}, colourByte, wholeBytes);
     }
     GfxMaskedWrite(uint16_t(line + span.endByte), RIGHT_EDGE_MASKS[span.endBit], colourByte);
 }

@@ -15,20 +15,10 @@ void programLatchFill() {
     vga::writeGraphics(vga::GC_SET_RESET, 0);
 }
 
-// Two bytes per store, the odd one last.
-void storeRun(FarPtr start, uint16_t width, uint8_t value) {
-    const uint16_t pair = uint16_t(value | value << 8);
-    uint16_t done = 0;
-    for (; uint16_t(done + 2) <= width; done = uint16_t(done + 2)) {
-        hw::pokew(farAdd(start, done), pair);
-    }
-    if (done < width) hw::pokeb(farAdd(start, done), value);
-}
-
 void fillCells(uint16_t width, uint16_t rows, uint8_t fill) {
     uint16_t cell = drv.position.cellIndex;
     for (uint16_t row = 0; row < rows; ++row) {
-        storeRun(cellAddress(cell), width, fill);
+        hw::fillFar(cellAddress(cell), fill, width);
         cell = uint16_t(cell + CELL_COLUMNS);
     }
 }
@@ -43,7 +33,7 @@ void fillLines(uint16_t width, uint16_t lines, uint8_t colorIndex) {
     VidSelectBank(bank);
     uint16_t offset = drv.position.videoOffset;
     for (uint16_t line = 0; line < lines; ++line) {
-        storeRun(videoAddress(offset), width, 0);
+        hw::fillFar(videoAddress(offset), 0, width);
         offset = VidStepDown(offset, LINE_BYTES, bank);
     }
 }
