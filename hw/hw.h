@@ -29,8 +29,12 @@ void fillFar(FarPtr destination, uint8_t value, uint16_t count);
 // the compiler sees, as the 16-bit target folds it into the address.
 void holdSource(uint16_t segment);
 uint8_t peekbHeld(uint16_t offset, uint16_t displacement);
+uint16_t peekwHeld(uint16_t offset, uint16_t displacement);  // two bytes, the first low
 void holdDestination(uint16_t segment);
 void pokebHeld(uint16_t offset, uint8_t value);
+// pokebHeld of the high byte of a word: the 16-bit target stores it from its high byte
+// register, with no shift.
+void pokebHeldHigh(uint16_t offset, uint16_t value);
 
 // Port I/O. outw writes the low byte to port and the high byte to port + 1 in one access:
 // for an index/data pair that is index in the low byte, value in the high byte.

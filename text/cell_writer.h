@@ -3,6 +3,9 @@
 #pragma once
 #include <cstdint>
 
+#include "text/cell_store.h"
+#include "text/rectangle_walk.h"
+#include "video/cell_paint.h"
 #include "video/video.h"
 
 struct CellWriter {
@@ -14,8 +17,37 @@ struct CellWriter {
 
 // Programs the VGA for the painters, selects the row's bank and starts with nothing painted.
 CellWriter beginCellWriting(uint16_t colour);
-void writeGlyphCell(CellWriter& writer, uint16_t glyph);
+inline void writeGlyphCell(CellWriter& writer, uint16_t glyph);
 void writeBlankFieldCell(CellWriter& writer);
 void writeBlankFieldCells(CellWriter& writer, uint16_t count);
 // Puts the cursor back if one of the painted cells carried it.
 void finishCellWriting(const CellWriter& writer);
+
+// Cells past the end of the row (or of a row outside the store or the frame) are counted
+// as passed but not painted: the position still moves on, and no byte outside the row's
+// cells or its scan lines is touched.
+inline bool claimCell(CellWriter& writer) {
+    if (writer.cellsInRow == 0) return false;
+    writer.cellsInRow = uint16_t(writer.cellsInRow - 1);
+    return true;
+}
+
+inline void advancePosition() {
+    TextPosition& position = drv.position;
+    position.cellIndex = uint16_t(position.cellIndex + 1);
+    position.videoOffset = uint16_t(position.videoOffset + 1);
+}
+
+// Inline, painter included: a glyph cell is the writers' whole per-cell work.
+[[gnu::always_inline]] inline void writeGlyphCell(CellWriter& writer, uint16_t glyph) {
+    if (claimCell(writer)) {
+        const uint16_t cell = drv.position.cellIndex;
+        const uint8_t before = readCell(cell);
+        writer.touched = uint8_t(writer.touched | before);
+        const uint8_t byte = uint8_t((before & 0xD8) | writer.colour);
+        writeCell(cell, byte);
+        selectColorsFor(writer.context, uint8_t(byte & 0xBF));
+        cell_paint::drawGlyph(writer.context, drv.position.videoOffset, glyph);
+    }
+    advancePosition();
+}

@@ -5,6 +5,7 @@
 #include "frame/driver_state.h"
 #include "hw/hw.h"
 #include "hw/far_ptr.h"
+#include "hw/vga_regs.h"
 
 constexpr uint16_t LINE_BYTES = 128;
 constexpr uint16_t VIDEO_SEGMENT = 0xA000;
@@ -23,7 +24,9 @@ uint16_t VidSaveMode(ModeDescriptor& descriptor);
 int16_t VidSetMode(const ModeDescriptor& descriptor);
 void VidSetPalette(const PaletteRequest& request);
 void VidClearScreen(uint16_t byteCount, uint8_t colour);
-void VidSelectBank(uint8_t bank);
+// One 16-bit write to the bank register, reads and writes in the same bank (bank in both
+// nibbles). Inline: every painted cell selects its bank first.
+inline void VidSelectBank(uint8_t bank) { vga::writeBank(uint8_t(bank * 0x11)); }
 
 // The bank-crossing rule, the one way every line-by-line routine steps: add LINE_BYTES (or
 // any step) to a 16-bit window offset; a carry past 0xFFFF selects bank 1 and records it in

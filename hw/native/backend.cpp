@@ -92,6 +92,11 @@ uint8_t peekbHeld(uint16_t offset, uint16_t displacement) {
     return machine().memory.driverRead(linearAddress(FarPtr{uint16_t(offset + displacement), heldSource}));
 }
 
+uint16_t peekwHeld(uint16_t offset, uint16_t displacement) {
+    const uint8_t low = peekbHeld(offset, displacement);
+    return uint16_t(low | peekbHeld(offset, uint16_t(displacement + 1)) << 8);
+}
+
 void holdDestination(uint16_t segment) {
     heldDestination = segment;
     destinationHeld = true;
@@ -101,6 +106,8 @@ void pokebHeld(uint16_t offset, uint8_t value) {
     if (!destinationHeld) halt("pokebHeld with no destination segment held");
     machine().memory.driverWrite(linearAddress(FarPtr{offset, heldDestination}), value);
 }
+
+void pokebHeldHigh(uint16_t offset, uint16_t value) { pokebHeld(offset, uint8_t(value >> 8)); }
 
 void outb(uint16_t port, uint8_t value) { machine().vga.portWrite(port, value); }
 void outw(uint16_t port, uint16_t value) { machine().vga.portWriteWord(port, value); }

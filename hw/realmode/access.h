@@ -53,10 +53,20 @@ inline uint8_t peekbHeld(uint16_t offset, uint16_t displacement) {
     return value;
 }
 
+inline uint16_t peekwHeld(uint16_t offset, uint16_t displacement) {
+    uint16_t value;
+    asm volatile("movw %%fs:%c2(%w1), %0" : "=Q"(value) : "S"(offset), "i"(displacement));
+    return value;
+}
+
 inline void holdDestination(uint16_t segment) { asm volatile("movw %w0, %%gs" : : "r"(segment)); }
 
 inline void pokebHeld(uint16_t offset, uint8_t value) {
     asm volatile("movb %1, %%gs:(%w0)" : : "D"(offset), "q"(value));
+}
+
+inline void pokebHeldHigh(uint16_t offset, uint16_t value) {
+    asm volatile("movb %h1, %%gs:(%w0)" : : "D"(offset), "Q"(value));
 }
 
 // The carry comes out as a flag, so the caller's test is the branch on it.

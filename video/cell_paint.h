@@ -1,0 +1,115 @@
+// The cell painters' bodies, inline: VidDrawGlyph and VidPaintBlank call them, and so do
+// the text writers, whose per-cell loop then keeps its context in registers instead of
+// passing it through a call for every cell.
+#pragma once
+#include <cstdint>
+
+#include "hw/hw.h"
+#include "text/text.h"
+#include "video/video.h"
+
+namespace cell_paint {
+
+// Where the painter is: the row's window offset and the bank that shows it. The video
+// segment is held for the whole cell, so a row costs its load, its store and the step.
+struct RowTarget {
+    uint16_t offset;
+    uint8_t bank;
+};
+
+// Glyph rows read through the held source segment, row k at a constant displacement k from
+// the glyph's first byte; nothing past the glyph is read.
+struct GlyphRows {
+    uint16_t offset;
+    template <uint16_t Row>
+    uint8_t row() const {
+        return hw::peekbHeld(offset, Row);
+    }
+    template <uint16_t Row>
+    uint16_t pair() const {
+        return hw::peekwHeld(offset, Row);
+    }
+};
+
+struct BlankRows {
+    uint16_t offset;
+    template <uint16_t Row>
+    uint8_t row() const {
+        return 0;
+    }
+    template <uint16_t Row>
+    uint16_t pair() const {
+        return 0;
+    }
+};
+
+[[gnu::always_inline]] inline void paintRow(RowTarget& target, uint8_t bits) {
+    hw::pokebHeld(target.offset, bits);
+    target.offset = VidStepDown(target.offset, LINE_BYTES, target.bank);
+}
+[[gnu::always_inline]] inline void paintRowHigh(RowTarget& target, uint16_t pair) {
+    hw::pokebHeldHigh(target.offset, pair);
+    target.offset = VidStepDown(target.offset, LINE_BYTES, target.bank);
+}
+
+// Rows First to First + Count - 1 written out in place, each followed by its carry test:
+// no loop counter.
+template <uint16_t First, uint16_t Count, typename Rows>
+[[gnu::always_inline]] inline void paintRows(RowTarget& target, const Rows& rows) {
+    if constexpr (Count >= 2) {  // two rows from one load, the upper in the low byte
+        const uint16_t pair = rows.template pair<First>();
+        paintRow(target, uint8_t(pair));
+        paintRowHigh(target, pair);
+        paintRows<First + 2, Count - 2>(target, rows);
+    } else if constexpr (Count == 1) {
+        paintRow(target, rows.template row<First>());
+    }
+}
+
+template <typename Rows>
+[[gnu::always_inline]] inline void paintCell(const CellPaintContext& context, uint16_t videoOffset, Rows rows) {
+    RowTarget target{videoOffset, context.bank};
+    hw::holdDestination(drv.videoSegment);
+    VidSelectBank(target.bank);
+    const uint16_t height = context.glyphHeight;
+    if (height == 8 || height == 14 || height == 19) {
+        paintRows<0, 8>(target, rows);
+        if (height == 8) return;
+        paintRows<8, 6>(target, rows);
+        if (height == 14) return;
+        paintRows<14, 5>(target, rows);
+        return;
+    }
+    // Fonts of other heights (the open sequence admits 1 to 20) are painted by a loop.
+    for (uint16_t row = 0; row < height; ++row) {
+        paintRows<0, 1>(target, rows);
+        rows.offset = uint16_t(rows.offset + 1);
+    }
+}
+
+// A glyph number the font does not hold would read past the glyph area: it shows the
+// substitute glyph, or nothing when the font lacks that too. 0xFFFF, the TempGlyphSlot,
+// always stands.
+inline bool heldGlyph(const CellPaintContext& context, uint16_t& glyph) {
+    if (glyph == TEMP_GLYPH_INDEX || glyph < context.glyphCount) return true;
+    if (GLYPH_SUBSTITUTE >= context.glyphCount) return false;
+    glyph = GLYPH_SUBSTITUTE;
+    return true;
+}
+
+
+// VidDrawGlyph's body.
+[[gnu::always_inline]] inline void drawGlyph(const CellPaintContext& context, uint16_t videoOffset,
+                                             uint16_t glyph) {
+    if (!heldGlyph(context, glyph)) {
+        paintCell(context, videoOffset, BlankRows{0});
+        return;
+    }
+    // Modulo 65536, so 0xFFFF lands glyph-height bytes before glyph 0.
+    const uint16_t start = uint16_t(uint32_t(context.glyphHeight) * glyph);
+    const FarPtr source = farAdd(context.glyphArea, start);
+    hw::holdSource(source.segment);
+    paintCell(context, videoOffset, GlyphRows{source.offset});
+}
+
+}  // namespace cell_paint
