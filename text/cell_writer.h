@@ -17,6 +17,7 @@ struct CellWriter {
 
 // Programs the VGA for the painters, selects the row's bank and starts with nothing painted.
 CellWriter beginCellWriting(uint16_t colour);
+template <uint16_t FixedHeight = cell_paint::ANY_GLYPH_HEIGHT>
 inline void writeGlyphCell(CellWriter& writer, uint16_t glyph);
 void writeBlankFieldCell(CellWriter& writer);
 void writeBlankFieldCells(CellWriter& writer, uint16_t count);
@@ -38,7 +39,9 @@ inline void advancePosition() {
     position.videoOffset = uint16_t(position.videoOffset + 1);
 }
 
-// Inline, painter included: a glyph cell is the writers' whole per-cell work.
+// Inline, painter included: a glyph cell is the writers' whole per-cell work. FixedHeight
+// as in cell_paint::paintCell.
+template <uint16_t FixedHeight>
 [[gnu::always_inline]] inline void writeGlyphCell(CellWriter& writer, uint16_t glyph) {
     if (claimCell(writer)) {
         const uint16_t cell = drv.position.cellIndex;
@@ -47,7 +50,7 @@ inline void advancePosition() {
         const uint8_t byte = uint8_t((before & 0xD8) | writer.colour);
         writeCell(cell, byte);
         selectColorsFor(writer.context, uint8_t(byte & 0xBF));
-        cell_paint::drawGlyph(writer.context, drv.position.videoOffset, glyph);
+        cell_paint::drawGlyph<FixedHeight>(writer.context, drv.position.videoOffset, glyph);
     }
     advancePosition();
 }

@@ -10,6 +10,17 @@
 
 namespace cell_paint {
 
+// A painter's glyph height: the context's at run time, or a constant that the caller fixed.
+constexpr uint16_t ANY_GLYPH_HEIGHT = 0;
+template <uint16_t FixedHeight>
+[[gnu::always_inline]] inline uint16_t glyphHeightOf(const CellPaintContext& context) {
+    if constexpr (FixedHeight == ANY_GLYPH_HEIGHT) {
+        return context.glyphHeight;
+    } else {
+        return FixedHeight;
+    }
+}
+
 // Where the painter is: the row's window offset and the bank that shows it. The video
 // segment is held for the whole cell, so a row costs its load, its store and the step.
 struct RowTarget {
@@ -66,12 +77,14 @@ template <uint16_t First, uint16_t Count, typename Rows>
     }
 }
 
-template <typename Rows>
+// The glyph height is the context's, or FixedHeight when a caller that paints many cells
+// has already told the heights apart once (its tests then fold away).
+template <uint16_t FixedHeight = ANY_GLYPH_HEIGHT, typename Rows>
 [[gnu::always_inline]] inline void paintCell(const CellPaintContext& context, uint16_t videoOffset, Rows rows) {
     RowTarget target{videoOffset, context.bank};
     hw::holdDestination(drv.videoSegment);
     VidSelectBank(target.bank);
-    const uint16_t height = context.glyphHeight;
+    const uint16_t height = glyphHeightOf<FixedHeight>(context);
     if (height == 8 || height == 14 || height == 19) {
         paintRows<0, 8>(target, rows);
         if (height == 8) return;
@@ -99,17 +112,30 @@ inline bool heldGlyph(const CellPaintContext& context, uint16_t& glyph) {
 
 
 // VidDrawGlyph's body.
+template <uint16_t FixedHeight = ANY_GLYPH_HEIGHT>
 [[gnu::always_inline]] inline void drawGlyph(const CellPaintContext& context, uint16_t videoOffset,
                                              uint16_t glyph) {
     if (!heldGlyph(context, glyph)) {
-        paintCell(context, videoOffset, BlankRows{0});
+        paintCell<FixedHeight>(context, videoOffset, BlankRows{0});
         return;
     }
     // Modulo 65536, so 0xFFFF lands glyph-height bytes before glyph 0.
-    const uint16_t start = uint16_t(uint32_t(context.glyphHeight) * glyph);
+    const uint16_t start = uint16_t(uint32_t(glyphHeightOf<FixedHeight>(context)) * glyph);
     const FarPtr source = farAdd(context.glyphArea, start);
     hw::holdSource(source.segment);
-    paintCell(context, videoOffset, GlyphRows{source.offset});
+    paintCell<FixedHeight>(context, videoOffset, GlyphRows{source.offset});
+}
+
+// Calls paint.template operator()<Height>() with the context's glyph height as a constant
+// when it is one of the unrolled heights, so that a loop over many cells tests it once.
+template <typename Paint>
+[[gnu::always_inline]] inline void withFixedGlyphHeight(const CellPaintContext& context, Paint paint) {
+    switch (context.glyphHeight) {
+    case 8: paint.template operator()<8>(); break;
+    case 14: paint.template operator()<14>(); break;
+    case 19: paint.template operator()<19>(); break;
+    default: paint.template operator()<ANY_GLYPH_HEIGHT>(); break;
+    }
 }
 
 }  // namespace cell_paint
