@@ -104,7 +104,7 @@ template <uint16_t FixedHeight = ANY_GLYPH_HEIGHT, typename Rows>
 // substitute glyph, or nothing when the font lacks that too. 0xFFFF, the TempGlyphSlot,
 // always stands.
 inline bool heldGlyph(const CellPaintContext& context, uint16_t& glyph) {
-    if (glyph == TEMP_GLYPH_INDEX || glyph < context.glyphCount) return true;
+    if (glyph < context.glyphCount || glyph == TEMP_GLYPH_INDEX) return true;  // the usual case first
     if (GLYPH_SUBSTITUTE >= context.glyphCount) return false;
     glyph = GLYPH_SUBSTITUTE;
     return true;
@@ -113,10 +113,10 @@ inline bool heldGlyph(const CellPaintContext& context, uint16_t& glyph) {
 
 // VidDrawGlyph's body.
 template <uint16_t FixedHeight = ANY_GLYPH_HEIGHT>
-[[gnu::always_inline]] inline void drawGlyph(const CellPaintContext& context, uint16_t videoOffset,
+[[gnu::always_inline]] inline void drawGlyph(CellPaintContext& context, uint16_t videoOffset,
                                              uint16_t glyph) {
-    if (!heldGlyph(context, glyph)) {
-        paintCell<FixedHeight>(context, videoOffset, BlankRows{0});
+    if (!heldGlyph(context, glyph)) [[unlikely]] {
+        VidPaintBlank(context, videoOffset);
         return;
     }
     // Modulo 65536, so 0xFFFF lands glyph-height bytes before glyph 0.
