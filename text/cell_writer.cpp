@@ -4,6 +4,7 @@
 CellWriter beginCellWriting(uint16_t colour) {
     programCellPainting();
     VidSelectBank(drv.position.videoBank);
+    hw::holdDestination(drv.videoSegment);  // for the inline painter of writeGlyphCell
     CellWriter writer{};
     writer.context = textPaintContext();
     writer.colour = uint8_t(colour);

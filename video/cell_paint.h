@@ -79,10 +79,11 @@ template <uint16_t First, uint16_t Count, typename Rows>
 
 // The glyph height is the context's, or FixedHeight when a caller that paints many cells
 // has already told the heights apart once (its tests then fold away).
+// The caller holds drv.videoSegment as the destination (hw::holdDestination): once per
+// cell in VidDrawGlyph and VidPaintBlank, once per call in the text writers.
 template <uint16_t FixedHeight = ANY_GLYPH_HEIGHT, typename Rows>
 [[gnu::always_inline]] inline void paintCell(const CellPaintContext& context, uint16_t videoOffset, Rows rows) {
     RowTarget target{videoOffset, context.bank};
-    hw::holdDestination(drv.videoSegment);
     VidSelectBank(target.bank);
     const uint16_t height = glyphHeightOf<FixedHeight>(context);
     if (height == 8 || height == 14 || height == 19) {
@@ -111,7 +112,7 @@ inline bool heldGlyph(const CellPaintContext& context, uint16_t& glyph) {
 }
 
 
-// VidDrawGlyph's body.
+// VidDrawGlyph's body; the destination held as for paintCell.
 template <uint16_t FixedHeight = ANY_GLYPH_HEIGHT>
 [[gnu::always_inline]] inline void drawGlyph(CellPaintContext& context, uint16_t videoOffset,
                                              uint16_t glyph) {

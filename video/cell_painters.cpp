@@ -3,9 +3,11 @@
 #include "video/cell_paint.h"
 
 void VidDrawGlyph(CellPaintContext& context, uint16_t videoOffset, uint16_t glyph) {
+    hw::holdDestination(drv.videoSegment);
     cell_paint::drawGlyph(context, videoOffset, glyph);
 }
 
 void VidPaintBlank(CellPaintContext& context, uint16_t videoOffset) {
+    hw::holdDestination(drv.videoSegment);
     cell_paint::paintCell(context, videoOffset, cell_paint::BlankRows{0});
 }
