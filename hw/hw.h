@@ -17,7 +17,8 @@ void pokew(FarPtr p, uint16_t value);
 // Copies count bytes front to back, one byte at a time (so the window sees byte accesses).
 void copyFar(FarPtr destination, FarPtr source, uint16_t count);
 // Stores value into count bytes at ascending addresses from destination (the window sees
-// one byte write per byte, whatever width the stores have).
+// one byte write per byte, whatever width the stores have). The run must not pass the end
+// of the segment: the image stores several bytes at a time.
 void fillFar(FarPtr destination, uint8_t value, uint16_t count);
 
 // Runs of far accesses with their segment loaded once per run instead of once per access,
@@ -29,12 +30,18 @@ void fillFar(FarPtr destination, uint8_t value, uint16_t count);
 // the compiler sees, as the 16-bit target folds it into the address.
 void holdSource(uint16_t segment);
 uint8_t peekbHeld(uint16_t offset, uint16_t displacement);
-uint16_t peekwHeld(uint16_t offset, uint16_t displacement);  // two bytes, the first low
+// Two bytes, the first in the low byte; they must not straddle the end of the segment.
+uint16_t peekwHeld(uint16_t offset, uint16_t displacement);
 void holdDestination(uint16_t segment);
 void pokebHeld(uint16_t offset, uint8_t value);
 // pokebHeld of the high byte of a word: the 16-bit target stores it from its high byte
 // register, with no shift.
 void pokebHeldHigh(uint16_t offset, uint16_t value);
+
+// Adds step to offset and tells whether the 16-bit sum carried past 0xFFFF: the
+// bank-crossing test of every line loop. Inline in both builds (an add and a branch on the
+// carry in the image), defined below.
+inline bool addCarries(uint16_t& offset, uint16_t step);
 
 // Port I/O. outw writes the low byte to port and the high byte to port + 1 in one access:
 // for an index/data pair that is index in the low byte, value in the high byte.
@@ -69,10 +76,6 @@ FarPtr procedureAddress(uint16_t procedureId);
 [[noreturn]] void halt(const char* what);
 
 }  // namespace hw
-
-// Adds step to offset and tells whether the 16-bit sum carried past 0xFFFF: the
-// bank-crossing test of every line loop (inline below, an add and a carry branch).
-// bool addCarries(uint16_t& offset, uint16_t step);
 
 // The 16-bit image defines the accessors inline; the native backend out of line.
 #if defined(VGACELL_REALMODE)
