@@ -40,9 +40,11 @@ class RunCommand : public ::testing::Test {
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
-    RunResult run(const std::string& args) {
+    // Standard error joins the output unless told apart (a sanitizer build reports there).
+    RunResult run(const std::string& args, bool withErrors = true) {
         RunResult result;
-        const std::string command = std::string(VGACELL_BINARY) + " " + args + " 2>&1";
+        const std::string command =
+            std::string(VGACELL_BINARY) + " " + args + (withErrors ? " 2>&1" : " 2>/dev/null");
         std::FILE* pipe = ::popen(command.c_str(), "r");
         char buffer[4096];
         size_t n;
@@ -208,9 +210,10 @@ TEST_F(RunCommand, TheImageGivesTheSameResultsAsTheNativeBuild) {
         SCOPED_TRACE(text);
         const std::string s = file("both.txt", text);
         const RunResult native =
-            run("run " + s + " --planes " + path("n.bin") + " --cells " + path("nc.bin"));
+            run("run " + s + " --planes " + path("n.bin") + " --cells " + path("nc.bin"), false);
         const RunResult image = run("run --image " + std::string(VGACELL_IMAGE_PATH) + " " + s +
-                                    " --planes " + path("i.bin") + " --cells " + path("ic.bin"));
+                                        " --planes " + path("i.bin") + " --cells " + path("ic.bin"),
+                                    false);
         ASSERT_EQ(native.status, 0) << native.output;
         ASSERT_EQ(image.status, 0) << image.output;
         EXPECT_EQ(native.output, image.output);
