@@ -78,11 +78,12 @@ template <uint16_t First, uint16_t Count, typename Rows>
 }
 
 // The glyph height is the context's, or FixedHeight when a caller that paints many cells
-// has already told the heights apart once (its tests then fold away).
-// The caller holds drv.videoSegment as the destination (hw::holdDestination): once per
-// cell in VidDrawGlyph and VidPaintBlank, once per call in the text writers.
+// has already told the heights apart once (its tests then fold away). The caller holds
+// drv.videoSegment as the destination (hw::holdDestination): once per cell in VidDrawGlyph and
+// VidPaintBlank, once per call in the text writers.
 template <uint16_t FixedHeight = ANY_GLYPH_HEIGHT, typename Rows>
-[[gnu::always_inline]] inline void paintCell(const CellPaintContext& context, uint16_t videoOffset, Rows rows) {
+[[gnu::always_inline]] inline void paintCell(const CellPaintContext& context, uint16_t videoOffset,
+                                             Rows rows) {
     RowTarget target{videoOffset, context.bank};
     VidSelectBank(target.bank);
     const uint16_t height = glyphHeightOf<FixedHeight>(context);
@@ -105,12 +106,12 @@ template <uint16_t FixedHeight = ANY_GLYPH_HEIGHT, typename Rows>
 // substitute glyph, or nothing when the font lacks that too. 0xFFFF, the TempGlyphSlot,
 // always stands.
 inline bool heldGlyph(const CellPaintContext& context, uint16_t& glyph) {
-    if (glyph < context.glyphCount || glyph == TEMP_GLYPH_INDEX) return true;  // the usual case first
+    // The usual case first.
+    if (glyph < context.glyphCount || glyph == TEMP_GLYPH_INDEX) return true;
     if (GLYPH_SUBSTITUTE >= context.glyphCount) return false;
     glyph = GLYPH_SUBSTITUTE;
     return true;
 }
-
 
 // VidDrawGlyph's body; the destination held as for paintCell.
 template <uint16_t FixedHeight = ANY_GLYPH_HEIGHT>
@@ -130,12 +131,21 @@ template <uint16_t FixedHeight = ANY_GLYPH_HEIGHT>
 // Calls paint.template operator()<Height>() with the context's glyph height as a constant
 // when it is one of the unrolled heights, so that a loop over many cells tests it once.
 template <typename Paint>
-[[gnu::always_inline]] inline void withFixedGlyphHeight(const CellPaintContext& context, Paint paint) {
+[[gnu::always_inline]] inline void withFixedGlyphHeight(const CellPaintContext& context,
+                                                        Paint paint) {
     switch (context.glyphHeight) {
-    case 8: paint.template operator()<8>(); break;
-    case 14: paint.template operator()<14>(); break;
-    case 19: paint.template operator()<19>(); break;
-    default: paint.template operator()<ANY_GLYPH_HEIGHT>(); break;
+        case 8:
+            paint.template operator()<8>();
+            break;
+        case 14:
+            paint.template operator()<14>();
+            break;
+        case 19:
+            paint.template operator()<19>();
+            break;
+        default:
+            paint.template operator()<ANY_GLYPH_HEIGHT>();
+            break;
     }
 }
 
