@@ -123,6 +123,7 @@ int runDemo(const Args& args) {
         return 2;
     }
     if (options.player.pngPath.empty()) options.player.pngPath = "demo.png";
+    options.printResults = options.player.stats;  // the demo's entries return nothing of note
     const int status = playSessionText(options, "demo", DEMO_SESSION, "vgacell demo");
     if (status == 0) std::printf("wrote %s\n", options.player.pngPath.c_str());
     return status;

@@ -70,7 +70,7 @@ int playSessionText(RunOptions& options, const std::string& path, const std::str
         std::fprintf(stderr, "%s: %s\n", command, error.c_str());
         return 1;
     }
-    SessionPlayer player(machine, options.player, stdout);
+    SessionPlayer player(machine, options.player, options.printResults ? stdout : nullptr);
     if (!player.check(session, error)) {
         std::fprintf(stderr, "%s: %s\n", command, error.c_str());
         return 1;

@@ -153,6 +153,7 @@ uint32_t SessionPlayer::call(const SessionCall& call) {
 }
 
 void SessionPlayer::printResult(const SessionCall& call, uint32_t result) {
+    if (out_ == nullptr) return;
     const SessionEntry* entry = findSessionEntry(call.entry);
     switch (entry->result) {
         case SessionResult::None:
@@ -227,7 +228,7 @@ bool SessionPlayer::play(const Session& session, std::vector<std::string>& probl
         // The bytes a call was handed live as long as the call.
         for (uint32_t block : callBlocks_) machine_.memory.release(block);
         callBlocks_.clear();
-        if (options_.stats) {
+        if (options_.stats && out_ != nullptr) {
             const sim::VgaCounters& after = machine_.vga.counters;
             std::fprintf(out_,
                          "stats %d %s: port writes %llu, video reads %llu, video writes %llu\n",
@@ -241,7 +242,7 @@ bool SessionPlayer::play(const Session& session, std::vector<std::string>& probl
         writeOutputs(problems);
         closeDriver();
     }
-    if (options_.stats) {
+    if (options_.stats && out_ != nullptr) {
         const sim::VgaCounters& end = machine_.vga.counters;
         std::fprintf(out_, "stats total: port writes %llu, video reads %llu, video writes %llu\n",
                      (unsigned long long)(end.portWrites - start.portWrites),

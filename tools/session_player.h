@@ -25,6 +25,7 @@ struct PlayerOptions {
 
 class SessionPlayer {
    public:
+    // out: where results and stats are printed; null prints nothing.
     SessionPlayer(sim::Machine& machine, PlayerOptions options, std::FILE* out);
 
     // Checks what parsing cannot: the display lists, and that screen entries come only while
