@@ -78,7 +78,7 @@ uint32_t HostModel::readFile(std::span<const uint16_t> words) {
     writeDriverBytes(buffer, std::vector<uint8_t>(from, from + std::ptrdiff_t(delivered)), "HostReadFile");
     file.position += delivered;
     writeDriverWord(countRead, uint16_t(delivered), "HostReadFile");
-    return delivered == count ? 0 : 1;
+    return delivered == count || shortReadSucceeds ? 0 : 1;
 }
 
 uint32_t HostModel::closeFile(std::span<const uint16_t> words) {

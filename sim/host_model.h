@@ -110,6 +110,7 @@ public:
     const std::string& fileRoot() const { return fileRoot_; }
     void addFile(const std::string& name, const std::vector<uint8_t>& bytes);
     uint16_t shortReadLimit = 0xFFFF;  // HostReadFile delivers at most this many bytes a call
+    bool shortReadSucceeds = false;    // a host that answers 0 for a short read too
     size_t openFileCount() const { return files_.size(); }
 
     // ---- Video window --------------------------------------------------------------------

@@ -91,4 +91,21 @@ TEST(FontLoad, ShortReadFailsAsTheHostSays) {
     EXPECT_EQ(font.bench.host().openFileCount(), 0u);
 }
 
+// A host that calls a short read a success: the load is accepted, the count word holds what
+// came, and the rest of the glyph area stays as it was.
+TEST(FontLoad, ShortReadTheHostCallsASuccessIsAccepted) {
+    FontBench font;
+    const Bytes file = tools::testFont(HEIGHT, COUNT);
+    font.bench.host().addFile(tools::TEST_FONT_FILE, file);
+    font.bench.host().shortReadLimit = 100;
+    font.bench.host().shortReadSucceeds = true;
+    font.bench.write(farAdd(font.glyphs, 100), Bytes(GLYPH_BYTES - 100, 0xEE));
+    EXPECT_EQ(CfgLoadFont(), 0);
+    EXPECT_EQ(drv.fontLoad.readCount, 100);
+    const Bytes area = font.bench.read(font.glyphs, GLYPH_BYTES);
+    EXPECT_TRUE(std::equal(file.begin(), file.begin() + 100, area.begin()));
+    EXPECT_TRUE(std::all_of(area.begin() + 100, area.end(), [](uint8_t b) { return b == 0xEE; }));
+    EXPECT_EQ(font.bench.host().callCount(HOST_CLOSE_FILE), 1u);
+}
+
 }  // namespace
