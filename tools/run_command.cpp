@@ -3,7 +3,6 @@
 
 #include "tools/commands.h"
 #include "tools/config_load.h"
-#include "tools/embedded_defaults.h"
 #include "tools/run_options.h"
 #include "tools/session_player.h"
 
