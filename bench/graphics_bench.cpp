@@ -38,11 +38,15 @@ struct GraphicsBench {
     // A pattern record and its bitmap in host memory, as the device object holds them.
     FarPtr pattern(uint16_t height, uint16_t width) {
         const uint16_t stride = uint16_t((width + 7) / 8);
-        const uint32_t bits = machine.memory.allocate(uint32_t(height) * stride, sim::RegionOwner::TEST_BLOCK, "bits");
-        for (uint32_t i = 0; i < uint32_t(height) * stride; ++i) machine.memory.hostWrite(bits + i, uint8_t(i * 0x5B + 0x31));
-        const uint32_t record = machine.memory.allocate(PATTERN_RECORD_BYTES, sim::RegionOwner::TEST_BLOCK, "record");
+        const uint32_t bits = machine.memory.allocate(uint32_t(height) * stride,
+                                                      sim::RegionOwner::TEST_BLOCK, "bits");
+        for (uint32_t i = 0; i < uint32_t(height) * stride; ++i)
+            machine.memory.hostWrite(bits + i, uint8_t(i * 0x5B + 0x31));
+        const uint32_t record =
+            machine.memory.allocate(PATTERN_RECORD_BYTES, sim::RegionOwner::TEST_BLOCK, "record");
         const FarPtr bitsPointer = farOf(bits);
-        const uint16_t words[8] = {height, width, 0, 0, bitsPointer.offset, bitsPointer.segment, 3, 5};
+        const uint16_t words[8] = {height, width, 0, 0, bitsPointer.offset, bitsPointer.segment,
+                                   3,      5};
         for (uint32_t i = 0; i < 8; ++i) machine.memory.hostWriteWord(record + 2 * i, words[i]);
         return farOf(record);
     }
@@ -84,7 +88,8 @@ void BM_ThousandRandomLines(benchmark::State& state) {
     std::uniform_int_distribution<int> y(0, HEIGHT - 1);
     std::vector<int16_t> ends;
     for (int i = 0; i < 1000; ++i)
-        for (int16_t value : {int16_t(x(random)), int16_t(y(random)), int16_t(x(random)), int16_t(y(random))})
+        for (int16_t value :
+             {int16_t(x(random)), int16_t(y(random)), int16_t(x(random)), int16_t(y(random))})
             ends.push_back(value);
     bench.startCounting();
     for (auto _ : state)
@@ -109,6 +114,10 @@ void BM_FullScreenPatternFill(benchmark::State& state) {
     for (auto _ : state) GfxPatternFill(0, 0, WIDTH, HEIGHT, pattern, 14);
     bench.report(state, 1);  // 128 x 768 reads and writes
 }
-BENCHMARK(BM_FullScreenPatternFill)->Args({8, 8})->Args({9, 13})->Args({16, 40})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullScreenPatternFill)
+    ->Args({8, 8})
+    ->Args({9, 13})
+    ->Args({16, 40})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -31,7 +31,9 @@ constexpr uint16_t SLOT_FILL_BLANK = 9;
 constexpr uint16_t TEXT_COLUMNS = 80;
 constexpr uint16_t TEXT_ROWS = 25;
 
-const char* imagePath(int compiler) { return compiler == 0 ? VGACELL_IMAGE_PATH : VGACELL_CLANG_IMAGE_PATH; }
+const char* imagePath(int compiler) {
+    return compiler == 0 ? VGACELL_IMAGE_PATH : VGACELL_CLANG_IMAGE_PATH;
+}
 const char* compilerName(int compiler) { return compiler == 0 ? "gcc" : "clang"; }
 
 // A machine with the image loaded and opened on the test configuration (350 lines, 80 x 25
@@ -60,7 +62,8 @@ struct OpenedImage {
         return machine.gates.call(machine.driver.procedures[PROC_PRIMITIVE_BASE + index], words);
     }
     FarPtr hostBytes(const std::vector<uint8_t>& bytes) {
-        const uint32_t linear = machine.memory.allocate(uint32_t(bytes.size()), sim::RegionOwner::TEST_BLOCK, "text");
+        const uint32_t linear =
+            machine.memory.allocate(uint32_t(bytes.size()), sim::RegionOwner::TEST_BLOCK, "text");
         machine.memory.hostWriteBytes(linear, bytes);
         return FarPtr{uint16_t(linear & 15), uint16_t(linear >> 4)};
     }
@@ -84,7 +87,8 @@ void measure(benchmark::State& state, OpenedImage& image, double reference, Oper
     state.counters["instructions_per_byte"] = perByte;
     state.counters["times_reference"] = perByte / reference;
     state.counters["bytes_per_call"] = bytes / double(state.iterations());
-    if (image.machine.faults.count() != 0) state.SkipWithError(image.machine.faults.lines()[0].c_str());
+    if (image.machine.faults.count() != 0)
+        state.SkipWithError(image.machine.faults.lines()[0].c_str());
 }
 
 void BM_ImageWriteTextPerGlyphRow(benchmark::State& state) {
@@ -135,8 +139,9 @@ void BM_ImageSize(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
-    const uint32_t dataStart =
-        uint32_t(file.loadModule[DATA_SEGMENT_WORD_OFFSET] | file.loadModule[DATA_SEGMENT_WORD_OFFSET + 1] << 8) * 16;
+    const uint32_t dataStart = uint32_t(file.loadModule[DATA_SEGMENT_WORD_OFFSET] |
+                                        file.loadModule[DATA_SEGMENT_WORD_OFFSET + 1] << 8) *
+                               16;
     for (auto _ : state) benchmark::DoNotOptimize(dataStart);
     state.counters["code_bytes"] = double(dataStart);
     state.counters["data_bytes"] = double(file.loadModule.size() - dataStart);

@@ -29,15 +29,18 @@ struct PaintedScreen {
         mode.modeFlags = MODE_FLAG_COLOR;
         mode.lineCount = 1023;
         VidSetMode(mode);
-        const uint32_t block = machine.memory.allocate(CELL_AREA_BYTES + uint32_t(glyphHeight) * GLYPH_COUNT,
-                                                       sim::RegionOwner::TEST_BLOCK, "cell block");
-        const FarPtr glyphs = farAdd(FarPtr{uint16_t(block & 15), uint16_t(block >> 4)}, CELL_AREA_BYTES);
+        const uint32_t block =
+            machine.memory.allocate(CELL_AREA_BYTES + uint32_t(glyphHeight) * GLYPH_COUNT,
+                                    sim::RegionOwner::TEST_BLOCK, "cell block");
+        const FarPtr glyphs =
+            farAdd(FarPtr{uint16_t(block & 15), uint16_t(block >> 4)}, CELL_AREA_BYTES);
         for (uint32_t byte = 0; byte < uint32_t(glyphHeight) * GLYPH_COUNT; ++byte) {
             machine.memory.hostWrite(linearAddress(glyphs) + byte, uint8_t(byte * 0x9D >> 3));
         }
         uint8_t foreground[32];
         const uint8_t background[4] = {1, 0, 4, 7};
-        for (uint8_t index = 0; index < 32; ++index) foreground[index] = uint8_t((index * 5 + 3) & 15);
+        for (uint8_t index = 0; index < 32; ++index)
+            foreground[index] = uint8_t((index * 5 + 3) & 15);
         VidBuildColorCache(foreground, background, 8, 4);
 
         rows = uint16_t(1024 / glyphHeight);
@@ -72,7 +75,8 @@ struct PaintedScreen {
                 if (blank) {
                     VidPaintBlank(context, uint16_t(rowAddress + column));
                 } else {
-                    VidDrawGlyph(context, uint16_t(rowAddress + column), uint16_t(0x20 + cell % 0xE0));
+                    VidDrawGlyph(context, uint16_t(rowAddress + column),
+                                 uint16_t(0x20 + cell % 0xE0));
                 }
             }
         }
@@ -89,8 +93,9 @@ void paintFullScreen(benchmark::State& state, bool blank) {
     const sim::VgaCounters once = counters;
     for (auto _ : state) screen.paint(blank);
 
-    state.counters["ns_per_cell"] = benchmark::Counter(double(state.iterations()) * double(cells) * 1e-9,
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_cell"] =
+        benchmark::Counter(double(state.iterations()) * double(cells) * 1e-9,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     // Expected per screen: h writes per cell, 3 reads per colour selection, and port writes
     // of one bank per cell, a bank and Enable Set/Reset per selection, six for the set-up.
     state.counters["cells"] = double(cells);

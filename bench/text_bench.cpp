@@ -19,8 +19,8 @@ constexpr uint16_t GLYPH_HEIGHT = 14;
 constexpr uint16_t GLYPH_COUNT = 256;
 constexpr uint16_t COLUMNS = 128;
 constexpr uint16_t ROWS = 73;
-constexpr uint8_t FOREGROUND[32] = {15, 14, 13, 12, 11, 10, 3,  0,  15, 12, 10, 11, 5, 2, 6, 7,
-                                    14, 0,  9,  3,  13, 8,  1,  15, 7,  6,  5,  4,  3, 2, 1, 0};
+constexpr uint8_t FOREGROUND[32] = {15, 14, 13, 12, 11, 10, 3, 0,  15, 12, 10, 11, 5, 2, 6, 7,
+                                    14, 0,  9,  3,  13, 8,  1, 15, 7,  6,  5,  4,  3, 2, 1, 0};
 constexpr uint8_t BACKGROUND[4] = {1, 2, 4, 9};
 
 FarPtr farOf(uint32_t linear) { return FarPtr{uint16_t(linear & 15), uint16_t(linear >> 4)}; }
@@ -34,7 +34,8 @@ struct TextBench {
         drv = DriverState{};
         hw::biosSetMode(0x57);
         const uint32_t blockBytes = CELL_AREA_BYTES + uint32_t(GLYPH_HEIGHT) * GLYPH_COUNT;
-        drv.cellBlock = farOf(machine.memory.allocate(blockBytes, sim::RegionOwner::TEST_BLOCK, "cells"));
+        drv.cellBlock =
+            farOf(machine.memory.allocate(blockBytes, sim::RegionOwner::TEST_BLOCK, "cells"));
         drv.videoSegment = VIDEO_SEGMENT;
         drv.font.glyphHeight = GLYPH_HEIGHT;
         drv.font.glyphCount = GLYPH_COUNT;
@@ -44,8 +45,10 @@ struct TextBench {
         for (uint32_t i = 0; i < uint32_t(GLYPH_HEIGHT) * GLYPH_COUNT; ++i) {
             machine.memory.hostWrite(glyphs + i, uint8_t(i * 0x9D ^ i >> 3));
         }
-        const uint32_t text = machine.memory.allocate(COLUMNS, sim::RegionOwner::TEST_BLOCK, "text");
-        for (uint16_t i = 0; i < COLUMNS; ++i) machine.memory.hostWrite(text + i, uint8_t(0x20 + i));
+        const uint32_t text =
+            machine.memory.allocate(COLUMNS, sim::RegionOwner::TEST_BLOCK, "text");
+        for (uint16_t i = 0; i < COLUMNS; ++i)
+            machine.memory.hostWrite(text + i, uint8_t(0x20 + i));
         line = farOf(text);
         VidBuildColorCache(FOREGROUND, BACKGROUND, 8, 4);
         DrvSetPosition(0, 0);
@@ -91,7 +94,8 @@ void reportTraffic(benchmark::State& state, TextBench& bench, Operation operatio
     operation();
     uint64_t bankWrites = 0;
     for (const sim::PortWrite& write : vga.trace()) {
-        bankWrites += (write.port == vga::EXT_INDEX && (write.value & 0xFF) == vga::EXT_BANK) ? 1 : 0;
+        bankWrites +=
+            (write.port == vga::EXT_INDEX && (write.value & 0xFF) == vga::EXT_BANK) ? 1 : 0;
     }
     vga.setTrace(false);
     state.counters["video_reads"] = double(vga.counters.videoReads);

@@ -24,9 +24,9 @@ struct Adapter {
 };
 
 void perByte(benchmark::State& state) {
-    state.counters["ns_per_byte"] = benchmark::Counter(
-        double(state.iterations()) * BYTES_PER_ITERATION * 1e-9,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_byte"] =
+        benchmark::Counter(double(state.iterations()) * BYTES_PER_ITERATION * 1e-9,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_WriteModeZeroSetResetXor(benchmark::State& state) {

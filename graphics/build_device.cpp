@@ -24,7 +24,8 @@ uint16_t patternBytes(uint16_t height, uint16_t width) {
 // The head's counts are refused when they would put a record past 0x0FF (more than
 // MAX_PATTERNS) or a patternBits past the block (a total below the patterns' sizes).
 bool patternHeadFits(FarPtr chunk, uint16_t count, uint16_t total) {
-    if (count > MAX_PATTERNS || !CfgChunkHolds(chunk, uint32_t(PATTERN_HEAD_BYTES) + total)) return false;
+    if (count > MAX_PATTERNS || !CfgChunkHolds(chunk, uint32_t(PATTERN_HEAD_BYTES) + total))
+        return false;
     uint32_t needed = 0;
     for (uint16_t i = 0; i < count; i = uint16_t(i + 1)) {
         const FarPtr entry = dataOf(chunk, uint16_t(4 + 4 * i));
@@ -38,7 +39,8 @@ void writePatternRecords(FarPtr device, FarPtr chunk, uint16_t count, FarPtr bit
         const FarPtr entry = dataOf(chunk, uint16_t(4 + 4 * i));
         const uint16_t height = hw::peekw(entry);
         const uint16_t width = hw::peekw(farAdd(entry, 2));
-        const FarPtr record = farAdd(device, uint16_t(DEVICE_PATTERN_RECORDS + PATTERN_RECORD_BYTES * i));
+        const FarPtr record =
+            farAdd(device, uint16_t(DEVICE_PATTERN_RECORDS + PATTERN_RECORD_BYTES * i));
         hw::pokew(farAdd(record, PATTERN_HEIGHT), height);
         hw::pokew(farAdd(record, PATTERN_WIDTH), width);
         hw::pokew(farAdd(record, 4), 0);
@@ -66,7 +68,8 @@ int16_t copyPatterns(FarPtr device) {
 
 // A counted table (u16 n, then n entries) copied into a block of its own; the count and the
 // block's address go into the device even when the host has no block to give.
-int16_t copyTable(FarPtr device, uint16_t tag, uint16_t entryBytes, uint16_t countAt, uint16_t tableAt) {
+int16_t copyTable(FarPtr device, uint16_t tag, uint16_t entryBytes, uint16_t countAt,
+                  uint16_t tableAt) {
     const FarPtr chunk = CfgFindChunk(tag);
     if (!CfgChunkHolds(chunk, 2)) return CFG_ERR_NO_CHUNK;
     const uint16_t count = hw::peekw(dataOf(chunk, 0));
@@ -103,9 +106,12 @@ int16_t CfgBuildDevice(FarPtr result) {
     FarCopy(device, dataOf(deviceChunk, 0), DEVICE_OBJECT_BYTES);
 
     int16_t status = copyPatterns(device);
-    if (status == 0) status = copyTable(device, TAG_DEVICE_BYTES, 1, DEVICE_BYTE_TABLE_LENGTH, DEVICE_BYTE_TABLE);
     if (status == 0)
-        status = copyTable(device, TAG_DEVICE_ENTRIES, DEVICE_ENTRY_BYTES, DEVICE_ENTRY_COUNT, DEVICE_ENTRY_TABLE);
+        status =
+            copyTable(device, TAG_DEVICE_BYTES, 1, DEVICE_BYTE_TABLE_LENGTH, DEVICE_BYTE_TABLE);
+    if (status == 0)
+        status = copyTable(device, TAG_DEVICE_ENTRIES, DEVICE_ENTRY_BYTES, DEVICE_ENTRY_COUNT,
+                           DEVICE_ENTRY_TABLE);
     if (status != 0) return status;
     writePrimitives(device);
     return 0;

@@ -37,7 +37,8 @@ void stepLeft(LinePen& pen) {
 int16_t distance(int16_t a, int16_t b) { return int16_t(a > b ? a - b : b - a); }
 
 // Along x, left to right; the line steps a row up or down when the error is above zero.
-void drawAlongX(int16_t x1, int16_t y1, int16_t y2, int16_t deltaX, int16_t deltaY, uint8_t colour) {
+void drawAlongX(int16_t x1, int16_t y1, int16_t y2, int16_t deltaX, int16_t deltaY,
+                uint8_t colour) {
     LineVariables& line = drv.line;
     line.straightIncrement = int16_t(2 * deltaY);
     line.diagonalIncrement = int16_t(2 * (deltaY - deltaX));
@@ -58,7 +59,8 @@ void drawAlongX(int16_t x1, int16_t y1, int16_t y2, int16_t deltaX, int16_t delt
 }
 
 // Along y, top to bottom; the line steps a column sideways when the error is above zero.
-void drawAlongY(int16_t x1, int16_t y1, int16_t x2, int16_t deltaX, int16_t deltaY, uint8_t colour) {
+void drawAlongY(int16_t x1, int16_t y1, int16_t x2, int16_t deltaX, int16_t deltaY,
+                uint8_t colour) {
     LineVariables& line = drv.line;
     line.columnStep = int16_t(x1 <= x2 ? 1 : -1);
     line.straightIncrement = int16_t(2 * deltaX);
@@ -70,7 +72,10 @@ void drawAlongY(int16_t x1, int16_t y1, int16_t x2, int16_t deltaX, int16_t delt
         pen.offset = VidStepDown(pen.offset, LINE_BYTES, pen.bank);
         if (error > 0) {
             error = int16_t(error + line.diagonalIncrement);
-            if (line.columnStep > 0) stepRight(pen); else stepLeft(pen);
+            if (line.columnStep > 0)
+                stepRight(pen);
+            else
+                stepLeft(pen);
         } else {
             error = int16_t(error + line.straightIncrement);
         }
@@ -88,10 +93,14 @@ void GfxDrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t colour
     const int16_t deltaX = distance(x1, x2);
     const int16_t deltaY = distance(y1, y2);
     if (deltaY <= deltaX) {
-        if (x1 > x2) drawAlongX(x2, y2, y1, deltaX, deltaY, uint8_t(colour));
-        else drawAlongX(x1, y1, y2, deltaX, deltaY, uint8_t(colour));
+        if (x1 > x2)
+            drawAlongX(x2, y2, y1, deltaX, deltaY, uint8_t(colour));
+        else
+            drawAlongX(x1, y1, y2, deltaX, deltaY, uint8_t(colour));
     } else {
-        if (y1 > y2) drawAlongY(x2, y2, x1, deltaX, deltaY, uint8_t(colour));
-        else drawAlongY(x1, y1, x2, deltaX, deltaY, uint8_t(colour));
+        if (y1 > y2)
+            drawAlongY(x2, y2, x1, deltaX, deltaY, uint8_t(colour));
+        else
+            drawAlongY(x1, y1, x2, deltaX, deltaY, uint8_t(colour));
     }
 }

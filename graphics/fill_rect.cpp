@@ -42,7 +42,8 @@ void GfxFillRect(uint16_t x, uint16_t y, uint16_t width, uint16_t height, uint16
     span.byteDistance = uint16_t(span.endByte - span.startByte);
 
     if (span.byteDistance == 0) {
-        const uint8_t mask = uint8_t(LEFT_EDGE_MASKS[span.startBit] & RIGHT_EDGE_MASKS[span.endBit]);
+        const uint8_t mask =
+            uint8_t(LEFT_EDGE_MASKS[span.startBit] & RIGHT_EDGE_MASKS[span.endBit]);
         fillColumn(uint16_t(top + span.startByte), height, mask, colourByte);
         return;
     }

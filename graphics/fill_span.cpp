@@ -23,7 +23,8 @@ void GfxFillSpan(uint16_t x, uint16_t y, uint16_t width, uint16_t colour) {
     GfxSpanColumns(x, width);
 
     if (span.endByte == span.startByte) {
-        const uint8_t mask = uint8_t(LEFT_EDGE_MASKS[span.startBit] & RIGHT_EDGE_MASKS[span.endBit]);
+        const uint8_t mask =
+            uint8_t(LEFT_EDGE_MASKS[span.startBit] & RIGHT_EDGE_MASKS[span.endBit]);
         GfxMaskedWrite(uint16_t(line + span.startByte), mask, colourByte);
         return;
     }
@@ -32,7 +33,8 @@ void GfxFillSpan(uint16_t x, uint16_t y, uint16_t width, uint16_t colour) {
     if (wholeBytes != 0) {
         // Bytes covered whole need no latches: Bit Mask 0xFF and plain stores.
         vga::writeGraphics(vga::GC_BIT_MASK, 0xFF);
-        hw::fillFar(FarPtr{uint16_t(line + span.startByte + 1), drv.videoSegment}, colourByte, wholeBytes);
+        hw::fillFar(FarPtr{uint16_t(line + span.startByte + 1), drv.videoSegment}, colourByte,
+                    wholeBytes);
     }
     GfxMaskedWrite(uint16_t(line + span.endByte), RIGHT_EDGE_MASKS[span.endBit], colourByte);
 }

@@ -20,8 +20,8 @@ bool loadSource(FarPtr record) {
     const uint16_t startRow = uint16_t(recordWord(record, PATTERN_START_ROW) % height);
     const uint16_t startColumn = uint16_t(recordWord(record, PATTERN_START_COLUMN) % width);
 
-    pattern.sourcePointer = FarPtr{recordWord(record, PATTERN_BITS),
-                                   recordWord(record, uint16_t(PATTERN_BITS + 2))};
+    pattern.sourcePointer =
+        FarPtr{recordWord(record, PATTERN_BITS), recordWord(record, uint16_t(PATTERN_BITS + 2))};
     pattern.bitmapBase = pattern.sourcePointer.offset;
     pattern.tileWidth = width;
     pattern.padBits = uint8_t((width & 7) == 0 ? 0 : 8 - (width & 7));
@@ -59,7 +59,10 @@ void GfxPatternFill(uint16_t x, uint16_t y, uint16_t width, uint16_t height, Far
     loadDestination(x, y, width, height);
 
     const uint16_t reach = uint16_t(drv.pattern.destStartBit + width);
-    if (reach <= 8) GfxPatternNarrow();
-    else if (reach <= 16) GfxPatternPair();
-    else GfxPatternWide();
+    if (reach <= 8)
+        GfxPatternNarrow();
+    else if (reach <= 16)
+        GfxPatternPair();
+    else
+        GfxPatternWide();
 }

@@ -39,7 +39,8 @@ uint8_t fetchAcrossRowEnd(uint8_t n, uint8_t r) {
     uint16_t last = sourceByte(pattern.rowLast);
     // The byte before the last holds some of the r bits only when the padding leaves fewer
     // than r real bits in the last byte; a row that short has two bytes at least.
-    if (r + pattern.padBits > 8) last = uint16_t(last | sourceByte(uint16_t(pattern.rowLast - 1)) << 8);
+    if (r + pattern.padBits > 8)
+        last = uint16_t(last | sourceByte(uint16_t(pattern.rowLast - 1)) << 8);
     const uint8_t tail = uint8_t((last >> pattern.padBits) & ((1u << r) - 1));
     const uint8_t head = uint8_t(sourceByte(pattern.rowBase) & topBits(uint8_t(n - r)));
     return uint8_t(tail << (8 - r) | head >> r);

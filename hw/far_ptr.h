@@ -17,6 +17,10 @@ constexpr uint32_t farPtrToU32(FarPtr p) { return uint32_t(p.segment) << 16 | p.
 constexpr FarPtr farPtrFromU32(uint32_t v) { return FarPtr{uint16_t(v), uint16_t(v >> 16)}; }
 
 // Offset arithmetic stays within the segment, as 16-bit address arithmetic does.
-constexpr FarPtr farAdd(FarPtr p, uint16_t delta) { return FarPtr{uint16_t(p.offset + delta), p.segment}; }
+constexpr FarPtr farAdd(FarPtr p, uint16_t delta) {
+    return FarPtr{uint16_t(p.offset + delta), p.segment};
+}
 
-constexpr bool operator==(FarPtr a, FarPtr b) { return a.offset == b.offset && a.segment == b.segment; }
+constexpr bool operator==(FarPtr a, FarPtr b) {
+    return a.offset == b.offset && a.segment == b.segment;
+}

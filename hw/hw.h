@@ -50,8 +50,8 @@ void outw(uint16_t port, uint16_t value);
 uint8_t inb(uint16_t port);
 
 // The three video BIOS calls (interrupt 10h).
-void biosSetMode(uint8_t mode);             // AH = 00h
-uint8_t biosGetMode();                      // AH = 0Fh, the AL it returns
+void biosSetMode(uint8_t mode);                             // AH = 00h
+uint8_t biosGetMode();                                      // AH = 0Fh, the AL it returns
 void biosSetPaletteRegister(uint8_t index, uint8_t value);  // AX = 1000h
 
 // A far call with argument words in push order (first argument first, a 32-bit value as
@@ -91,7 +91,7 @@ inline bool addCarries(uint16_t& offset, uint16_t step) {
 }  // namespace hw
 #endif
 
-#define VGACELL_ASSERT(condition) \
-    do {                          \
+#define VGACELL_ASSERT(condition)                 \
+    do {                                          \
         if (!(condition)) ::hw::halt(#condition); \
     } while (0)

@@ -8,41 +8,41 @@
 namespace vga {
 
 // Ports.
-constexpr uint16_t ATTR_INDEX = 0x3C0;          // write: index, then data (flip-flop)
-constexpr uint16_t ATTR_DATA_READ = 0x3C1;      // read: the selected attribute register
+constexpr uint16_t ATTR_INDEX = 0x3C0;      // write: index, then data (flip-flop)
+constexpr uint16_t ATTR_DATA_READ = 0x3C1;  // read: the selected attribute register
 constexpr uint16_t MISC_OUTPUT_WRITE = 0x3C2;
-constexpr uint16_t SEQ_INDEX = 0x3C4;           // data at 0x3C5
+constexpr uint16_t SEQ_INDEX = 0x3C4;  // data at 0x3C5
 constexpr uint16_t DAC_PEL_MASK = 0x3C6;
 constexpr uint16_t DAC_READ_INDEX = 0x3C7;
 constexpr uint16_t DAC_WRITE_INDEX = 0x3C8;
 constexpr uint16_t DAC_DATA = 0x3C9;
 constexpr uint16_t MISC_OUTPUT_READ = 0x3CC;
-constexpr uint16_t GC_INDEX = 0x3CE;            // data at 0x3CF
-constexpr uint16_t CRTC_INDEX_MONO = 0x3B4;     // data at 0x3B5
-constexpr uint16_t CRTC_INDEX_COLOR = 0x3D4;    // data at 0x3D5
-constexpr uint16_t INPUT_STATUS_MONO = 0x3BA;   // read: resets the attribute flip-flop
+constexpr uint16_t GC_INDEX = 0x3CE;           // data at 0x3CF
+constexpr uint16_t CRTC_INDEX_MONO = 0x3B4;    // data at 0x3B5
+constexpr uint16_t CRTC_INDEX_COLOR = 0x3D4;   // data at 0x3D5
+constexpr uint16_t INPUT_STATUS_MONO = 0x3BA;  // read: resets the attribute flip-flop
 constexpr uint16_t INPUT_STATUS_COLOR = 0x3DA;
-constexpr uint16_t EXT_INDEX = 0x3DE;           // the adapter's extended registers, data at 0x3DF
+constexpr uint16_t EXT_INDEX = 0x3DE;  // the adapter's extended registers, data at 0x3DF
 
 // Misc Output bit 0: 1 puts the CRTC at 0x3D4 and Input Status 1 at 0x3DA, 0 at 0x3B4/0x3BA.
 constexpr uint8_t MISC_COLOR_ADDRESSING = 0x01;
 
 // Sequencer.
-constexpr uint8_t SEQ_CLOCKING = 0x01;          // bit 5: screen off
+constexpr uint8_t SEQ_CLOCKING = 0x01;  // bit 5: screen off
 constexpr uint8_t SEQ_SCREEN_OFF = 0x20;
-constexpr uint8_t SEQ_MAP_MASK = 0x02;          // bits 0-3: planes that CPU writes store to
+constexpr uint8_t SEQ_MAP_MASK = 0x02;  // bits 0-3: planes that CPU writes store to
 constexpr uint8_t SEQ_MEMORY_MODE = 0x04;
 constexpr uint8_t MAP_MASK_ALL = 0x0F;
 
 // Graphics controller.
 constexpr uint8_t GC_SET_RESET = 0x00;
-constexpr uint8_t GC_ENABLE_SET_RESET = 0x01;   // per plane: take Set/Reset instead of CPU data
+constexpr uint8_t GC_ENABLE_SET_RESET = 0x01;  // per plane: take Set/Reset instead of CPU data
 constexpr uint8_t GC_COLOR_COMPARE = 0x02;
-constexpr uint8_t GC_DATA_ROTATE = 0x03;        // bits 0-2 rotate count, bits 3-4 function
+constexpr uint8_t GC_DATA_ROTATE = 0x03;  // bits 0-2 rotate count, bits 3-4 function
 constexpr uint8_t GC_READ_MAP_SELECT = 0x04;
-constexpr uint8_t GC_MODE = 0x05;               // bits 0-1 write mode, bit 3 read mode
+constexpr uint8_t GC_MODE = 0x05;  // bits 0-1 write mode, bit 3 read mode
 constexpr uint8_t GC_MISC = 0x06;
-constexpr uint8_t GC_COLOR_DONT_CARE = 0x07;    // 1 = plane takes part in the compare
+constexpr uint8_t GC_COLOR_DONT_CARE = 0x07;  // 1 = plane takes part in the compare
 constexpr uint8_t GC_BIT_MASK = 0x08;
 
 constexpr uint8_t ROTATE_REPLACE = 0x00;
@@ -51,31 +51,31 @@ constexpr uint8_t ROTATE_OR = 0x10;
 constexpr uint8_t ROTATE_XOR = 0x18;
 
 constexpr uint8_t MODE_WRITE_0 = 0x00;
-constexpr uint8_t MODE_WRITE_1 = 0x01;          // store the latches
-constexpr uint8_t MODE_WRITE_2 = 0x02;          // CPU bits 0-3 fill the planes
+constexpr uint8_t MODE_WRITE_1 = 0x01;  // store the latches
+constexpr uint8_t MODE_WRITE_2 = 0x02;  // CPU bits 0-3 fill the planes
 constexpr uint8_t MODE_WRITE_3 = 0x03;
-constexpr uint8_t MODE_READ_1 = 0x08;           // colour compare
+constexpr uint8_t MODE_READ_1 = 0x08;  // colour compare
 
 // CRT controller.
-constexpr uint8_t CRTC_OVERFLOW = 0x07;         // bit 1/6: last line bits 8/9; bit 4: compare bit 8
-constexpr uint8_t CRTC_MAX_SCAN_LINE = 0x09;    // bit 7 double scan, bit 6 compare bit 9
-constexpr uint8_t CRTC_START_HIGH = 0x0C;       // start of the picture, a plane offset
+constexpr uint8_t CRTC_OVERFLOW = 0x07;       // bit 1/6: last line bits 8/9; bit 4: compare bit 8
+constexpr uint8_t CRTC_MAX_SCAN_LINE = 0x09;  // bit 7 double scan, bit 6 compare bit 9
+constexpr uint8_t CRTC_START_HIGH = 0x0C;     // start of the picture, a plane offset
 constexpr uint8_t CRTC_START_LOW = 0x0D;
-constexpr uint8_t CRTC_RETRACE_END = 0x11;      // bit 7: CR00-07 write-protected
-constexpr uint8_t CRTC_LAST_LINE = 0x12;        // vertical display end, lines - 1 (low 8 bits)
-constexpr uint8_t CRTC_OFFSET = 0x13;           // words per line: 0x40 gives 128 bytes
+constexpr uint8_t CRTC_RETRACE_END = 0x11;  // bit 7: CR00-07 write-protected
+constexpr uint8_t CRTC_LAST_LINE = 0x12;    // vertical display end, lines - 1 (low 8 bits)
+constexpr uint8_t CRTC_OFFSET = 0x13;       // words per line: 0x40 gives 128 bytes
 constexpr uint8_t CRTC_MODE_CONTROL = 0x17;
-constexpr uint8_t CRTC_LINE_COMPARE = 0x18;     // rows after it start again at offset 0
+constexpr uint8_t CRTC_LINE_COMPARE = 0x18;  // rows after it start again at offset 0
 
 // Attribute controller.
 constexpr uint8_t ATTR_MODE_CONTROL = 0x10;
 constexpr uint8_t ATTR_BORDER = 0x11;
-constexpr uint8_t ATTR_PLANE_ENABLE = 0x12;     // bits 0-3: planes that reach the palette
-constexpr uint8_t ATTR_PANNING = 0x13;          // pixels the picture moves left, 0-7
-constexpr uint8_t ATTR_COLOR_SELECT = 0x14;     // DAC index bits 4-7
+constexpr uint8_t ATTR_PLANE_ENABLE = 0x12;       // bits 0-3: planes that reach the palette
+constexpr uint8_t ATTR_PANNING = 0x13;            // pixels the picture moves left, 0-7
+constexpr uint8_t ATTR_COLOR_SELECT = 0x14;       // DAC index bits 4-7
 constexpr uint8_t ATTR_MODE_COLOR_SELECT = 0x80;  // AR10: AR14 bits 0-3 give DAC bits 4-7
-constexpr uint8_t ATTR_PALETTE_SOURCE = 0x20;   // index bit: 0 blanks the picture
-constexpr uint8_t ATTR_MODE_BLINK = 0x08;       // 1 = top attribute bit blinks
+constexpr uint8_t ATTR_PALETTE_SOURCE = 0x20;     // index bit: 0 blanks the picture
+constexpr uint8_t ATTR_MODE_BLINK = 0x08;         // 1 = top attribute bit blinks
 
 // The adapter's bank register: write bank in bits 4-7, read bank in bits 0-3.
 constexpr uint8_t EXT_BANK = 0x11;

@@ -10,7 +10,7 @@
 
 // ---- Handlers: argument words to a C++ call ---------------------------------------------
 
-#define VGACELL_HANDLER(kind, slot, name, words)                                             \
+#define VGACELL_HANDLER(kind, slot, name, words)                                            \
     static_assert(image::totalWords(&name) == words, #name ": argument words of the list"); \
     extern "C" uint32_t vgacellHandle##kind##slot(const uint16_t* argumentWords) {          \
         return image::callWithWords(&name, argumentWords);                                  \
@@ -22,15 +22,19 @@ VGACELL_PRIMITIVES(VGACELL_PRIMITIVE_HANDLER)
 
 // ---- Stubs ------------------------------------------------------------------------------
 
-#define VGACELL_STUB(kind, slot, words)                                       \
-    asm(".pushsection .text.vgacell_thunks,\"ax\",@progbits\n"                \
-        ".code16\n"                                                           \
-        "vgacellThunk" #kind #slot ":\n"                                      \
-        "\tpushw $" #words "\n"                                               \
-        "\tpushw $vgacellHandle" #kind #slot "\n"                             \
-        "\tcallw vgacellEnter\n"                                              \
-        "\tlretw $2*" #words "\n"                                             \
-        ".code16gcc\n"                                                        \
+#define VGACELL_STUB(kind, slot, words)                        \
+    asm(".pushsection .text.vgacell_thunks,\"ax\",@progbits\n" \
+        ".code16\n"                                            \
+        "vgacellThunk" #kind #slot                             \
+        ":\n"                                                  \
+        "\tpushw $" #words                                     \
+        "\n"                                                   \
+        "\tpushw $vgacellHandle" #kind #slot                   \
+        "\n"                                                   \
+        "\tcallw vgacellEnter\n"                               \
+        "\tlretw $2*" #words                                   \
+        "\n"                                                   \
+        ".code16gcc\n"                                         \
         ".popsection\n");
 #define VGACELL_ENTRY_STUB(slot, name, words) VGACELL_STUB(Entry, slot, words)
 #define VGACELL_PRIMITIVE_STUB(slot, name, words) VGACELL_STUB(Primitive, slot, words)
@@ -42,13 +46,14 @@ VGACELL_PRIMITIVES(VGACELL_PRIMITIVE_STUB)
 // Slot k: the stub's offset and a segment word relative to the image start (the code
 // segment starts there), which the host relocates. Each segment word is listed in
 // .vgacell_relocs, which the MZ writer turns into the relocation table.
-#define VGACELL_TABLE_SLOT(slot, name, words)   \
+#define VGACELL_TABLE_SLOT(slot, name, words)                 \
     asm(".pushsection .vgacell_entry_table,\"a\",@progbits\n" \
-        "\t.word vgacellThunkEntry" #slot "\n"  \
-        "0:\t.word 0\n"                         \
-        "\t.pushsection .vgacell_relocs\n"      \
-        "\t.word 0b\n"                          \
-        "\t.popsection\n"                       \
+        "\t.word vgacellThunkEntry" #slot                     \
+        "\n"                                                  \
+        "0:\t.word 0\n"                                       \
+        "\t.pushsection .vgacell_relocs\n"                    \
+        "\t.word 0b\n"                                        \
+        "\t.popsection\n"                                     \
         ".popsection\n");
 VGACELL_DRIVER_ENTRIES(VGACELL_TABLE_SLOT)
 

@@ -18,13 +18,20 @@ void FaultLog::clear() {
 
 const char* regionOwnerName(RegionOwner owner) {
     switch (owner) {
-    case RegionOwner::HOST_BLOCK: return "host block";
-    case RegionOwner::HOST_OBJECT: return "host object";
-    case RegionOwner::TEST_BLOCK: return "test block";
-    case RegionOwner::DRIVER_IMAGE: return "driver image";
-    case RegionOwner::DRIVER_DATA: return "driver data";
-    case RegionOwner::HOST_TABLE: return "host table";
-    case RegionOwner::HOST_PRIVATE: return "host private";
+        case RegionOwner::HOST_BLOCK:
+            return "host block";
+        case RegionOwner::HOST_OBJECT:
+            return "host object";
+        case RegionOwner::TEST_BLOCK:
+            return "test block";
+        case RegionOwner::DRIVER_IMAGE:
+            return "driver image";
+        case RegionOwner::DRIVER_DATA:
+            return "driver data";
+        case RegionOwner::HOST_TABLE:
+            return "host table";
+        case RegionOwner::HOST_PRIVATE:
+            return "host private";
     }
     return "?";
 }
@@ -113,8 +120,8 @@ void AddressSpace::setKind(uint32_t start, uint32_t size, Kind kind) {
     for (uint32_t i = start; i < start + size && i < ADDRESS_LIMIT; ++i) kind_[i] = kind;
 }
 
-void AddressSpace::lend(uint32_t start, uint32_t size, RegionOwner owner,
-                        const std::string& label, RegionAccess access) {
+void AddressSpace::lend(uint32_t start, uint32_t size, RegionOwner owner, const std::string& label,
+                        RegionAccess access) {
     if (start < WINDOW_END && start + size > WINDOW_START) return;
     live_[start] = Region{start, size, owner, label};
     setKind(start, size, access == RegionAccess::READ_ONLY ? KIND_READ_ONLY : KIND_RAM);

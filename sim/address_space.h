@@ -16,14 +16,14 @@ namespace sim {
 // Faults of the driver seen by the bench: bad memory accesses, bad far calls, broken host
 // bookkeeping. Keeps the first lines and counts the rest, so a runaway loop stays cheap.
 class FaultLog {
-public:
+   public:
     static constexpr size_t FAULT_LINES_KEPT = 64;
     void record(const std::string& line);
     const std::vector<std::string>& lines() const { return lines_; }
     uint64_t count() const { return count_; }
     void clear();
 
-private:
+   private:
     std::vector<std::string> lines_;
     uint64_t count_ = 0;
 };
@@ -49,7 +49,7 @@ struct Region {
 };
 
 class AddressSpace {
-public:
+   public:
     static constexpr uint32_t MEMORY_BYTES = 0x100000;
     static constexpr uint32_t ADDRESS_LIMIT = 0x10FFF0;  // FFFF:FFFF + 1
     static constexpr uint32_t WINDOW_START = 0xA0000;
@@ -70,11 +70,15 @@ public:
     uint8_t driverRead(uint32_t linear) {
         if (linear < ADDRESS_LIMIT) {
             switch (kind_[linear]) {
-            case KIND_RAM:
-            case KIND_READ_ONLY: return ram_[linear];
-            case KIND_VIDEO: return vga_.memoryRead(linear);
-            case KIND_DATA: return data_[linear - dataStart_];
-            default: break;
+                case KIND_RAM:
+                case KIND_READ_ONLY:
+                    return ram_[linear];
+                case KIND_VIDEO:
+                    return vga_.memoryRead(linear);
+                case KIND_DATA:
+                    return data_[linear - dataStart_];
+                default:
+                    break;
             }
         }
         return unlentRead(linear);
@@ -82,10 +86,17 @@ public:
     void driverWrite(uint32_t linear, uint8_t value) {
         if (linear < ADDRESS_LIMIT) {
             switch (kind_[linear]) {
-            case KIND_RAM: ram_[linear] = value; return;
-            case KIND_VIDEO: vga_.memoryWrite(linear, value); return;
-            case KIND_DATA: data_[linear - dataStart_] = value; return;
-            default: break;
+                case KIND_RAM:
+                    ram_[linear] = value;
+                    return;
+                case KIND_VIDEO:
+                    vga_.memoryWrite(linear, value);
+                    return;
+                case KIND_DATA:
+                    data_[linear - dataStart_] = value;
+                    return;
+                default:
+                    break;
             }
         }
         unlentWrite(linear, value);
@@ -129,7 +140,7 @@ public:
     std::string describe(uint32_t linear) const;
     size_t liveRegionCount() const { return live_.size(); }
 
-private:
+   private:
     enum Kind : uint8_t { KIND_UNLENT, KIND_RAM, KIND_READ_ONLY, KIND_VIDEO, KIND_DATA };
     static constexpr size_t FREED_REGIONS_KEPT = 256;
 

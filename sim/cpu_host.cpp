@@ -47,7 +47,8 @@ struct ProcedureRow {
 
 std::vector<ProcedureRow> procedureRows() {
     std::vector<ProcedureRow> rows;
-#define VGACELL_ENTRY_ROW(slot, name, count) rows.push_back({uint16_t(PROC_ENTRY_BASE + slot), #name, count});
+#define VGACELL_ENTRY_ROW(slot, name, count) \
+    rows.push_back({uint16_t(PROC_ENTRY_BASE + slot), #name, count});
 #define VGACELL_PRIMITIVE_ROW(index, name, count) \
     rows.push_back({uint16_t(PROC_PRIMITIVE_BASE + index), #name, count});
     VGACELL_DRIVER_ENTRIES(VGACELL_ENTRY_ROW)
@@ -98,8 +99,8 @@ namespace {
 // The emulator lets an offset run past 64 KB (32-bit addressing, a word at offset 0xFFFF);
 // the 386 in real mode faults. Which segment register an access used is not known here, so
 // strict mode reports an access that fits inside none of the five segments.
-void checkSegmentLimit(uc_engine* engine, const ThroughRange& range, uint32_t linear,
-                       unsigned size, const char* access) {
+void checkSegmentLimit(uc_engine* engine, const ThroughRange& range, uint32_t linear, unsigned size,
+                       const char* access) {
     if (!range.memory->strict()) return;
     static const int SEGMENTS[] = {UC_X86_REG_FS, UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS,
                                    UC_X86_REG_GS};
@@ -111,8 +112,8 @@ void checkSegmentLimit(uc_engine* engine, const ThroughRange& range, uint32_t li
     }
     char text[96];
     std::snprintf(text, sizeof text,
-                  "driver %s of %u bytes at %05X: past the 64 KB of every segment register",
-                  access, size, linear);
+                  "driver %s of %u bytes at %05X: past the 64 KB of every segment register", access,
+                  size, linear);
     range.faults->record(text);
 }
 
@@ -206,8 +207,8 @@ bool CpuHost::mapMemory(std::string& error) {
     };
     const Direct direct[] = {{codeStart, codeEnd}, {stackStart, stackEnd}, {ROM_START, ROM_END}};
     for (const Direct& range : direct) {
-        if (uc_mem_map_ptr(uc, range.start, range.end - range.start, UC_PROT_ALL, ram + range.start) !=
-            UC_ERR_OK) {
+        if (uc_mem_map_ptr(uc, range.start, range.end - range.start, UC_PROT_ALL,
+                           ram + range.start) != UC_ERR_OK) {
             error = "cannot map memory for the CPU";
             return false;
         }
@@ -219,8 +220,8 @@ bool CpuHost::mapMemory(std::string& error) {
                               {ROM_END, pageUp(AddressSpace::ADDRESS_LIMIT)}};
     for (const Direct& range : through) {
         if (range.end <= range.start) continue;
-        cpu_->throughRanges.push_back(
-            std::make_unique<ThroughRange>(ThroughRange{&machine_.memory, &machine_.faults, range.start}));
+        cpu_->throughRanges.push_back(std::make_unique<ThroughRange>(
+            ThroughRange{&machine_.memory, &machine_.faults, range.start}));
         void* user = cpu_->throughRanges.back().get();
         if (uc_mmio_map(uc, range.start, range.end - range.start, mmioRead, user, mmioWrite,
                         user) != UC_ERR_OK) {
@@ -294,8 +295,8 @@ bool CpuHost::load(const std::vector<uint8_t>& file, std::string& error, uint16_
     uc_hook hook;
     uc_hook_add(cpu_->engine, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(portIn), &machine_, 1, 0,
                 UC_X86_INS_IN);
-    uc_hook_add(cpu_->engine, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(portOut), &machine_, 1, 0,
-                UC_X86_INS_OUT);
+    uc_hook_add(cpu_->engine, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(portOut), &machine_, 1,
+                0, UC_X86_INS_OUT);
     uc_hook_add(cpu_->engine, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(interruptHook),
                 cpu_.get(), 1, 0);
     bindProcedureGates();
@@ -311,10 +312,9 @@ void CpuHost::bindProcedureGates() {
             machine_.memory.hostReadWord(cpu_->imageStart + PROCEDURE_OFFSETS + row.id * 2u);
         const FarPtr address{offset, imageSegment_};
         driver.procedures[row.id] = address;
-        machine_.gates.bind(address, row.name, row.wordCount,
-                            [this, address](std::span<const uint16_t> words) {
-                                return call(address, words);
-                            });
+        machine_.gates.bind(
+            address, row.name, row.wordCount,
+            [this, address](std::span<const uint16_t> words) { return call(address, words); });
     }
 }
 
@@ -370,8 +370,7 @@ bool CpuHost::runUntilReturn() {
     Cpu& cpu = *cpu_;
     for (;;) {
         if (failed_) return false;
-        const uint32_t start =
-            uint32_t(cpu.read16(UC_X86_REG_CS)) * 16 + cpu.read16(UC_X86_REG_IP);
+        const uint32_t start = uint32_t(cpu.read16(UC_X86_REG_CS)) * 16 + cpu.read16(UC_X86_REG_IP);
         ++emulationRuns;
         const uc_err status = uc_emu_start(cpu.engine, start, 0, RUN_TIMEOUT_MICROSECONDS, 0);
         if (status != UC_ERR_OK) {
@@ -417,7 +416,8 @@ bool CpuHost::handleStop() {
         return true;
     }
     const uint32_t at = uint32_t(cs) * 16 + uint16_t(ip - 1);
-    if (machine_.memory.ram()[at] == HLT && cs == HOST_GATE_SEGMENT) return serviceTrap(uint16_t(ip - 1));
+    if (machine_.memory.ram()[at] == HLT && cs == HOST_GATE_SEGMENT)
+        return serviceTrap(uint16_t(ip - 1));
     if (at >= cpu.imageStart && at < cpu.imageEnd && machine_.memory.ram()[at] == HLT) {
         const uint32_t text = uint32_t(cpu.read16(UC_X86_REG_DS)) * 16 + cpu.read16(UC_X86_REG_SI);
         std::string why;
@@ -440,7 +440,8 @@ bool CpuHost::serviceTrap(uint16_t offset) {
     const FarPtr address{offset, HOST_GATE_SEGMENT};
     const Gate* gate = machine_.gates.find(address);
     if (gate == nullptr) {
-        fault("far call to " + farText(address.segment, address.offset) + ", where no procedure is");
+        fault("far call to " + farText(address.segment, address.offset) +
+              ", where no procedure is");
         return false;
     }
     Cpu& cpu = *cpu_;
@@ -463,22 +464,24 @@ void CpuHost::videoBios() {
     VideoBios& bios = machine_.bios;
     ++bios.calls;
     switch (ax >> 8) {
-    case 0x00: bios.setMode(uint8_t(ax)); break;
-    case 0x0F:
-        cpu.write16(UC_X86_REG_AX, uint16_t(bios.getColumns() << 8 | bios.getMode()));
-        cpu.write16(UC_X86_REG_BX, uint16_t(bx & 0x00FF));  // BH: active page 0
-        break;
-    case 0x10:
-        if (uint8_t(ax) == 0x00) {
-            bios.setPaletteRegister(uint8_t(bx), uint8_t(bx >> 8));
+        case 0x00:
+            bios.setMode(uint8_t(ax));
             break;
+        case 0x0F:
+            cpu.write16(UC_X86_REG_AX, uint16_t(bios.getColumns() << 8 | bios.getMode()));
+            cpu.write16(UC_X86_REG_BX, uint16_t(bx & 0x00FF));  // BH: active page 0
+            break;
+        case 0x10:
+            if (uint8_t(ax) == 0x00) {
+                bios.setPaletteRegister(uint8_t(bx), uint8_t(bx >> 8));
+                break;
+            }
+            [[fallthrough]];
+        default: {
+            char text[8];
+            std::snprintf(text, sizeof text, "%04X", ax);
+            fault(std::string("INT 10h with AX = ") + text + ", which the video BIOS model lacks");
         }
-        [[fallthrough]];
-    default: {
-        char text[8];
-        std::snprintf(text, sizeof text, "%04X", ax);
-        fault(std::string("INT 10h with AX = ") + text + ", which the video BIOS model lacks");
-    }
     }
 }
 

@@ -49,7 +49,7 @@ struct CpuCallRecord {
 };
 
 class CpuHost {
-public:
+   public:
     explicit CpuHost(Machine& machine);
     ~CpuHost();
     CpuHost(const CpuHost&) = delete;
@@ -65,8 +65,8 @@ public:
     // CPU called) run on the stack where the CPU stood.
     uint32_t call(FarPtr procedure, std::span<const uint16_t> words);
 
-    CpuEntryState entryState;       // applied to the outermost calls that follow
-    CpuCallRecord lastCall;         // of the last outermost call
+    CpuEntryState entryState;  // applied to the outermost calls that follow
+    CpuCallRecord lastCall;    // of the last outermost call
     uint16_t imageSegment() const { return imageSegment_; }
     uint16_t dataSegment() const { return dataSegment_; }
     uint32_t moduleBytes() const { return moduleBytes_; }
@@ -80,7 +80,7 @@ public:
 
     struct Cpu;  // the emulator's state (in the .cpp)
 
-private:
+   private:
     bool mapMemory(std::string& error);
     void bindProcedureGates();
     bool runUntilReturn();

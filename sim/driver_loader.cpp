@@ -14,7 +14,8 @@ namespace {
 // Words a parameter of the driver's calling convention takes on the stack.
 template <typename T>
 constexpr uint16_t wordsOf() {
-    if constexpr (std::is_same_v<T, FarPtr> || std::is_same_v<T, uint32_t>) return 2;
+    if constexpr (std::is_same_v<T, FarPtr> || std::is_same_v<T, uint32_t>)
+        return 2;
     else {
         static_assert(std::is_same_v<T, uint16_t> || std::is_same_v<T, int16_t>);
         return 1;
@@ -43,16 +44,21 @@ T takeArgument(std::span<const uint16_t> words, size_t& next) {
     } else {
         const uint32_t high = words[next++];
         const uint32_t value = high << 16 | words[next++];
-        if constexpr (std::is_same_v<T, FarPtr>) return farPtrFromU32(value);
-        else return value;
+        if constexpr (std::is_same_v<T, FarPtr>)
+            return farPtrFromU32(value);
+        else
+            return value;
     }
 }
 
 template <typename R>
 uint32_t resultWord(R result) {
-    if constexpr (std::is_same_v<R, FarPtr>) return farPtrToU32(result);
-    else if constexpr (std::is_same_v<R, int16_t>) return uint16_t(result);
-    else return uint32_t(result);
+    if constexpr (std::is_same_v<R, FarPtr>)
+        return farPtrToU32(result);
+    else if constexpr (std::is_same_v<R, int16_t>)
+        return uint16_t(result);
+    else
+        return uint32_t(result);
 }
 
 template <auto Function, typename R, typename... Args>
@@ -86,7 +92,7 @@ void (*identityOf())() {
     return reinterpret_cast<void (*)()>(Function);
 }
 
-#define VGACELL_CHECK_WORDS(slot, name, count)                                      \
+#define VGACELL_CHECK_WORDS(slot, name, count)                                       \
     static_assert(wordCountOf<&name>() == count, #name " takes another word count"); \
     static_assert(slot < ENTRY_COUNT);
 VGACELL_DRIVER_ENTRIES(VGACELL_CHECK_WORDS)
@@ -96,9 +102,11 @@ VGACELL_PRIMITIVES(VGACELL_CHECK_WORDS)
 std::vector<ProcedureRow> procedureRows() {
     std::vector<ProcedureRow> rows;
 #define VGACELL_ENTRY_ROW(slot, name, count) \
-    rows.push_back({uint16_t(PROC_ENTRY_BASE + slot), #name, count, gateFor<&name>(), identityOf<&name>()});
-#define VGACELL_PRIMITIVE_ROW(index, name, count) \
-    rows.push_back({uint16_t(PROC_PRIMITIVE_BASE + index), #name, count, gateFor<&name>(), identityOf<&name>()});
+    rows.push_back(                          \
+        {uint16_t(PROC_ENTRY_BASE + slot), #name, count, gateFor<&name>(), identityOf<&name>()});
+#define VGACELL_PRIMITIVE_ROW(index, name, count)                                          \
+    rows.push_back({uint16_t(PROC_PRIMITIVE_BASE + index), #name, count, gateFor<&name>(), \
+                    identityOf<&name>()});
     VGACELL_DRIVER_ENTRIES(VGACELL_ENTRY_ROW)
     VGACELL_PRIMITIVES(VGACELL_PRIMITIVE_ROW)
 #undef VGACELL_ENTRY_ROW

@@ -21,7 +21,7 @@ constexpr uint16_t DRIVER_DATA_PARAGRAPH = (DRIVER_IMAGE_BYTES + 15) / 16;
 
 struct DriverImage {
     uint16_t imageSegment = 0;
-    uint16_t dataSegment = 0;          // absolute
+    uint16_t dataSegment = 0;            // absolute
     FarPtr procedures[PROC_COUNT] = {};  // by procedure id (entries, then primitives)
 
     FarPtr entryTable() const { return FarPtr{0, imageSegment}; }

@@ -32,8 +32,8 @@ uint32_t FarGates::call(FarPtr address, std::span<const uint16_t> words) {
     ++calls;
     const Gate* gate = find(address);
     if (gate == nullptr) {
-        faults_.record("far call to " + farText(address) + ", where no procedure is: " +
-                       memory_.describe(linearAddress(address)));
+        faults_.record("far call to " + farText(address) +
+                       ", where no procedure is: " + memory_.describe(linearAddress(address)));
         return 0;
     }
     if (words.size() != gate->wordCount) {

@@ -23,11 +23,10 @@ struct Gate {
 };
 
 class FarGates {
-public:
+   public:
     FarGates(AddressSpace& memory, FaultLog& faults);
 
-    void bind(FarPtr address, const std::string& name, uint16_t wordCount,
-              GateProcedure procedure);
+    void bind(FarPtr address, const std::string& name, uint16_t wordCount, GateProcedure procedure);
     void unbind(FarPtr address);
     // The gate a far call to this address reaches (the same linear address is the same
     // code, whatever segment:offset spells it), or null.
@@ -38,7 +37,7 @@ public:
 
     uint64_t calls = 0;
 
-private:
+   private:
     AddressSpace& memory_;
     FaultLog& faults_;
     std::unordered_map<uint32_t, Gate> gates_;

@@ -7,7 +7,8 @@ namespace sim {
 
 uint32_t HostModel::mapSegment(std::span<const uint16_t> words) {
     const FarPtr segmentWord = farPtrAt(words, 0);
-    if (doubleWordAt(words, 2) != 0x10000) problem("HostMapSegment of size " + hexText(doubleWordAt(words, 2)));
+    if (doubleWordAt(words, 2) != 0x10000)
+        problem("HostMapSegment of size " + hexText(doubleWordAt(words, 2)));
     if (mappedSegment != 0) writeDriverWord(segmentWord, mappedSegment, "HostMapSegment");
     windowMapped = true;
     return 0;
@@ -21,13 +22,15 @@ uint32_t HostModel::unmapSegment(std::span<const uint16_t>) {
 
 void HostModel::checkDevice(int16_t device, const char* service) {
     if (!deviceOpen || device != deviceHandle)
-        problem(std::string(service) + " for device " + std::to_string(device) + ", which is not open");
+        problem(std::string(service) + " for device " + std::to_string(device) +
+                ", which is not open");
     if (objectMotion == ObjectMotion::MOVE_OBJECTS && memory_.strict()) moveObjects();
 }
 
 uint32_t HostModel::openDevice(std::span<const uint16_t> words) {
     if (objectMotion == ObjectMotion::MOVE_OBJECTS && memory_.strict()) moveObjects();
-    if (deviceOpen) problem("HostOpenDevice while device " + std::to_string(deviceHandle) + " is open");
+    if (deviceOpen)
+        problem("HostOpenDevice while device " + std::to_string(deviceHandle) + " is open");
     openedDeviceObject = doubleWordAt(words, 0);
     deviceOpen = deviceHandle >= 0;
     return uint16_t(deviceHandle);

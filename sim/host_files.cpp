@@ -24,7 +24,8 @@ void HostModel::setFileRoot(const std::string& folder) { fileRoot_ = folder; }
 
 void HostModel::addFile(const std::string& name, const std::vector<uint8_t>& bytes) {
     if (fileRoot_.empty()) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vgacell-host-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "vgacell-host-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) return;
         temporaryRoot_ = fileRoot_ = pattern;
     }
@@ -57,7 +58,8 @@ uint32_t HostModel::openFile(std::span<const uint16_t> words) {
     file.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     const uint32_t id = nextFile_++;
     files_[id] = std::move(file);
-    writeDriverBytes(variable, {uint8_t(id), uint8_t(id >> 8), uint8_t(id >> 16), uint8_t(id >> 24)},
+    writeDriverBytes(variable,
+                     {uint8_t(id), uint8_t(id >> 8), uint8_t(id >> 16), uint8_t(id >> 24)},
                      "HostOpenFile");
     return 1;
 }
@@ -75,7 +77,8 @@ uint32_t HostModel::readFile(std::span<const uint16_t> words) {
     OpenFile& file = found->second;
     size_t delivered = std::min<size_t>({count, shortReadLimit, file.bytes.size() - file.position});
     const auto from = file.bytes.begin() + std::ptrdiff_t(file.position);
-    writeDriverBytes(buffer, std::vector<uint8_t>(from, from + std::ptrdiff_t(delivered)), "HostReadFile");
+    writeDriverBytes(buffer, std::vector<uint8_t>(from, from + std::ptrdiff_t(delivered)),
+                     "HostReadFile");
     file.position += delivered;
     writeDriverWord(countRead, uint16_t(delivered), "HostReadFile");
     return delivered == count || shortReadSucceeds ? 0 : 1;
@@ -84,8 +87,10 @@ uint32_t HostModel::readFile(std::span<const uint16_t> words) {
 uint32_t HostModel::closeFile(std::span<const uint16_t> words) {
     const FarPtr variable = farPtrAt(words, 0);
     const uint32_t linear = linearAddress(variable);
-    const uint32_t id = uint32_t(memory_.hostReadWord(linear)) | uint32_t(memory_.hostReadWord(linear + 2)) << 16;
-    if (files_.erase(id) == 0) problem("HostCloseFile of file " + hexText(id) + ", which is not open");
+    const uint32_t id =
+        uint32_t(memory_.hostReadWord(linear)) | uint32_t(memory_.hostReadWord(linear + 2)) << 16;
+    if (files_.erase(id) == 0)
+        problem("HostCloseFile of file " + hexText(id) + ", which is not open");
     return 0;
 }
 

@@ -22,7 +22,8 @@ const std::vector<HostModel::ServiceRow>& HostModel::serviceRows() {
         {HOST_CLOSE_FILE, "HostCloseFile", 2, &HostModel::closeFile, 0},
         {HOST_OPEN_DEVICE, "HostOpenDevice", 4, &HostModel::openDevice, 0xFFFF},
         {HOST_BEGIN_GRAPHIC, "HostBeginGraphic", 2, &HostModel::beginGraphic, 0},
-        {HOST_RENDER_GRAPHIC, "HostRenderGraphic", 3, &HostModel::renderGraphic, HOST_FAILED_RESULT},
+        {HOST_RENDER_GRAPHIC, "HostRenderGraphic", 3, &HostModel::renderGraphic,
+         HOST_FAILED_RESULT},
         {HOST_CLOSE_DEVICE, "HostCloseDevice", 1, &HostModel::closeDevice, 0},
         {HOST_GFX_64, "HostGfx64", 3, &HostModel::gfx64, HOST_FAILED_RESULT},
         {HOST_GFX_68, "HostGfx68", 6, &HostModel::gfx68, HOST_FAILED_RESULT},
@@ -62,8 +63,9 @@ void HostModel::install() {
         memory_.hostWriteWord(table + row.offset, code.offset);
         memory_.hostWriteWord(table + row.offset + 2, code.segment);
         const ServiceRow* bound = &row;
-        gates_.bind(code, row.name, row.wordCount,
-                    [this, bound](std::span<const uint16_t> words) { return dispatch(*bound, words); });
+        gates_.bind(code, row.name, row.wordCount, [this, bound](std::span<const uint16_t> words) {
+            return dispatch(*bound, words);
+        });
     }
 }
 
@@ -91,8 +93,10 @@ uint32_t HostModel::dispatch(const ServiceRow& row, std::span<const uint16_t> wo
 }
 
 void HostModel::failService(uint16_t offset, bool fail) {
-    if (fail) failing_.insert(offset);
-    else failing_.erase(offset);
+    if (fail)
+        failing_.insert(offset);
+    else
+        failing_.erase(offset);
 }
 
 void HostModel::failCallNumber(uint64_t n) { failAtCall_ = n == 0 ? 0 : serviceCalls + n; }
@@ -128,9 +132,11 @@ std::vector<std::string> HostModel::report() const {
             lines.push_back("block at " + hexText(block.linear) + " (size " + hexText(block.size) +
                             ") not given back");
     }
-    for (const auto& [file, open] : files_) lines.push_back("file " + hexText(file) + " not closed");
+    for (const auto& [file, open] : files_)
+        lines.push_back("file " + hexText(file) + " not closed");
     if (windowMapped) lines.push_back("video window mapped and not unmapped");
-    if (deviceOpen) lines.push_back("renderer device " + std::to_string(deviceHandle) + " not closed");
+    if (deviceOpen)
+        lines.push_back("renderer device " + std::to_string(deviceHandle) + " not closed");
     return lines;
 }
 
@@ -152,7 +158,8 @@ std::string HostModel::readDriverString(FarPtr at, uint16_t limit, const char* s
     return text;
 }
 
-void HostModel::writeDriverBytes(FarPtr at, const std::vector<uint8_t>& bytes, const char* service) {
+void HostModel::writeDriverBytes(FarPtr at, const std::vector<uint8_t>& bytes,
+                                 const char* service) {
     for (size_t i = 0; i < bytes.size(); ++i) {
         const FarPtr to = farAdd(at, uint16_t(i));
         const uint32_t linear = linearAddress(to);

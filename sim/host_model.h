@@ -21,7 +21,7 @@ namespace sim {
 constexpr uint16_t HOST_TABLE_SEGMENT = 0x0100;
 constexpr uint16_t HOST_GATE_SEGMENT = 0xF000;  // the services' code, in the ROM area
 constexpr int16_t HOST_DEFAULT_DEVICE_HANDLE = 5;
-constexpr uint16_t HOST_KIND_RESOURCE = 0x21;   // kinds of the objects the host makes itself
+constexpr uint16_t HOST_KIND_RESOURCE = 0x21;  // kinds of the objects the host makes itself
 constexpr uint16_t HOST_KIND_GRAPHIC = 0x31;
 constexpr uint16_t HOST_PATH_BYTES = 174;
 constexpr uint32_t HOST_FAILED_RESULT = 0xFFFFFFFF;  // what a failing renderer service returns
@@ -56,7 +56,7 @@ struct HostBlock {
 };
 
 class HostModel {
-public:
+   public:
     // The renderer behind HostRenderGraphic; by default it returns renderResult.
     using Renderer = std::function<uint16_t(HostModel& host, int16_t device, FarPtr params)>;
 
@@ -134,7 +134,7 @@ public:
 
     ~HostModel();
 
-private:
+   private:
     using Service = uint32_t (HostModel::*)(std::span<const uint16_t> words);
     struct ServiceRow {
         uint16_t offset;

@@ -24,7 +24,8 @@ const HostObject* HostModel::object(uint32_t handle) const {
     return nullptr;
 }
 
-uint32_t HostModel::createObject(uint16_t kind, const std::vector<uint8_t>& bytes, Handover handover) {
+uint32_t HostModel::createObject(uint16_t kind, const std::vector<uint8_t>& bytes,
+                                 Handover handover) {
     const uint32_t handle = nextHandle_++;
     const uint32_t linear = placeObject(uint16_t(bytes.size()), "object " + hexText(handle));
     if (linear == 0) return 0;
@@ -81,7 +82,8 @@ void HostModel::moveObjects() {
 
 uint32_t HostModel::allocObject(std::span<const uint16_t> words) {
     const uint16_t kind = words[0], size = words[1], slot = words[2];
-    const uint32_t handle = createObject(kind, std::vector<uint8_t>(size, 0), Handover::DRIVER_GIVES_BACK);
+    const uint32_t handle =
+        createObject(kind, std::vector<uint8_t>(size, 0), Handover::DRIVER_GIVES_BACK);
     if (handle != 0) slots_[slot] = handle;
     return handle;
 }
@@ -143,7 +145,8 @@ uint32_t HostModel::bindSlot(std::span<const uint16_t> words) {
     const uint32_t handle = doubleWordAt(words, 0);
     const HostObject* found = object(handle);
     if (found == nullptr || found->freed) {
-        problem("HostBindSlot of " + std::string(found ? "freed" : "unknown") + " handle " + hexText(handle));
+        problem("HostBindSlot of " + std::string(found ? "freed" : "unknown") + " handle " +
+                hexText(handle));
         return 0;
     }
     slots_[words[2]] = handle;

@@ -18,7 +18,7 @@ struct MachineOptions {
 };
 
 class Machine {
-public:
+   public:
     explicit Machine(MachineOptions options = {});
     ~Machine();  // unbinds itself
     Machine(const Machine&) = delete;

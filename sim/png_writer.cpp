@@ -108,8 +108,7 @@ bool readIndexedPng(const std::string& path, IndexedImage* image, std::string* e
     image->height = int(reader.height);
     image->pixels.assign(PNG_IMAGE_SIZE(reader), 0);
     image->palette.assign(PNG_IMAGE_COLORMAP_SIZE(reader), 0);
-    if (!png_image_finish_read(&reader, nullptr, image->pixels.data(), 0,
-                               image->palette.data())) {
+    if (!png_image_finish_read(&reader, nullptr, image->pixels.data(), 0, image->palette.data())) {
         fail(error, path + ": " + reader.message);
         png_image_free(&reader);
         return false;

@@ -9,8 +9,8 @@ namespace sim {
 struct IndexedImage {
     int width = 0;
     int height = 0;
-    std::vector<uint8_t> pixels;           // width x height palette indices, row-major
-    std::vector<uint8_t> palette;          // 3 bytes (R, G, B) per colour, at most 256 colours
+    std::vector<uint8_t> pixels;   // width x height palette indices, row-major
+    std::vector<uint8_t> palette;  // 3 bytes (R, G, B) per colour, at most 256 colours
 };
 
 // Writes 4 bits per pixel for up to 16 colours, else 8. False with a message on failure.

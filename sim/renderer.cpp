@@ -71,19 +71,28 @@ bool parseItem(const std::string& item, DisplayItem& parsed, std::string& what) 
         parsed = DisplayItem{opcode, words};
         return true;
     }
-    if (name == "pattern") what = "expected 'pattern index x y width height colour [row column]'";
-    else if (name == "nop") what = "expected 'nop' without numbers";
-    else if (name == "span") what = "expected 'span x y width colour'";
-    else if (name == "rect") what = "expected 'rect x y width height colour'";
-    else if (name == "line") what = "expected 'line x1 y1 x2 y2 colour'";
-    else if (name == "vline") what = "expected 'vline x y length colour'";
-    else what = "expected an item (span, rect, line, vline, pattern or nop), found '" + name + "'";
+    if (name == "pattern")
+        what = "expected 'pattern index x y width height colour [row column]'";
+    else if (name == "nop")
+        what = "expected 'nop' without numbers";
+    else if (name == "span")
+        what = "expected 'span x y width colour'";
+    else if (name == "rect")
+        what = "expected 'rect x y width height colour'";
+    else if (name == "line")
+        what = "expected 'line x1 y1 x2 y2 colour'";
+    else if (name == "vline")
+        what = "expected 'vline x y length colour'";
+    else
+        what = "expected an item (span, rect, line, vline, pattern or nop), found '" + name + "'";
     return false;
 }
 
 }  // namespace
 
-int displayItemWords(uint8_t opcode) { return opcode < DL_OPCODE_COUNT ? OPCODES[opcode].words : -1; }
+int displayItemWords(uint8_t opcode) {
+    return opcode < DL_OPCODE_COUNT ? OPCODES[opcode].words : -1;
+}
 
 DisplayListWriter& DisplayListWriter::item(uint8_t opcode, std::vector<uint16_t> words) {
     items_.push_back(opcode);
@@ -95,10 +104,12 @@ DisplayListWriter& DisplayListWriter::span(int x, int y, int width, int colour) 
     return item(DL_SPAN, {uint16_t(x), uint16_t(y), uint16_t(width), uint16_t(colour)});
 }
 DisplayListWriter& DisplayListWriter::rect(int x, int y, int width, int height, int colour) {
-    return item(DL_RECT, {uint16_t(x), uint16_t(y), uint16_t(width), uint16_t(height), uint16_t(colour)});
+    return item(DL_RECT,
+                {uint16_t(x), uint16_t(y), uint16_t(width), uint16_t(height), uint16_t(colour)});
 }
 DisplayListWriter& DisplayListWriter::line(int x1, int y1, int x2, int y2, int colour) {
-    return item(DL_LINE, {uint16_t(x1), uint16_t(y1), uint16_t(x2), uint16_t(y2), uint16_t(colour)});
+    return item(DL_LINE,
+                {uint16_t(x1), uint16_t(y1), uint16_t(x2), uint16_t(y2), uint16_t(colour)});
 }
 DisplayListWriter& DisplayListWriter::vline(int x, int y, int length, int colour) {
     return item(DL_VLINE, {uint16_t(x), uint16_t(y), uint16_t(length), uint16_t(colour)});
@@ -110,9 +121,9 @@ DisplayListWriter& DisplayListWriter::pattern(int index, int x, int y, int width
 }
 DisplayListWriter& DisplayListWriter::patternAt(int index, int x, int y, int width, int height,
                                                 int colour, int startRow, int startColumn) {
-    return item(DL_PATTERN_AT, {uint16_t(index), uint16_t(x), uint16_t(y), uint16_t(width),
-                                uint16_t(height), uint16_t(colour), uint16_t(startRow),
-                                uint16_t(startColumn)});
+    return item(DL_PATTERN_AT,
+                {uint16_t(index), uint16_t(x), uint16_t(y), uint16_t(width), uint16_t(height),
+                 uint16_t(colour), uint16_t(startRow), uint16_t(startColumn)});
 }
 DisplayListWriter& DisplayListWriter::nop() { return item(DL_NOP, {}); }
 
@@ -139,7 +150,8 @@ bool decodeDisplayList(const std::vector<uint8_t>& bytes, std::vector<DisplayIte
     }
     for (size_t at = 2; at < end;) {
         const int words = displayItemWords(bytes[at]);
-        const std::string where = "item " + std::to_string(items.size() + 1) + " at byte " + std::to_string(at);
+        const std::string where =
+            "item " + std::to_string(items.size() + 1) + " at byte " + std::to_string(at);
         if (words < 0) {
             error = where + ": expected an opcode 0 to 6, found " + std::to_string(bytes[at]);
             return false;
@@ -248,34 +260,49 @@ bool Renderer::readList(FarPtr list, std::vector<DisplayItem>& items) {
         for (size_t i = 0; i < items.size(); ++i) {
             const bool pattern = items[i].opcode == DL_PATTERN || items[i].opcode == DL_PATTERN_AT;
             if (pattern && items[i].words[0] >= MAX_PATTERNS) {
-                error = "item " + std::to_string(i + 1) + ": expected a pattern index 0 to 11, found " +
+                error = "item " + std::to_string(i + 1) +
+                        ": expected a pattern index 0 to 11, found " +
                         std::to_string(items[i].words[0]);
                 break;
             }
         }
         if (error.empty()) return true;
     }
-    lastError = "display list at " + std::to_string(list.segment) + ":" + std::to_string(list.offset) + ": " + error;
+    lastError = "display list at " + std::to_string(list.segment) + ":" +
+                std::to_string(list.offset) + ": " + error;
     return false;
 }
 
 void Renderer::drawItem(FarPtr device, const DisplayItem& item) {
     const std::vector<uint16_t>& w = item.words;
     switch (item.opcode) {
-        case DL_NOP: callPrimitive(device, SLOT_NOP, {}); return;
-        case DL_SPAN: callPrimitive(device, SLOT_SPAN, w); return;
-        case DL_RECT: callPrimitive(device, SLOT_RECT, w); return;
-        case DL_LINE: callPrimitive(device, SLOT_LINE, w); return;
-        case DL_VLINE: callPrimitive(device, SLOT_VLINE, w); return;
-        default: break;
+        case DL_NOP:
+            callPrimitive(device, SLOT_NOP, {});
+            return;
+        case DL_SPAN:
+            callPrimitive(device, SLOT_SPAN, w);
+            return;
+        case DL_RECT:
+            callPrimitive(device, SLOT_RECT, w);
+            return;
+        case DL_LINE:
+            callPrimitive(device, SLOT_LINE, w);
+            return;
+        case DL_VLINE:
+            callPrimitive(device, SLOT_VLINE, w);
+            return;
+        default:
+            break;
     }
     // A pattern item: the record of the device by index, its start written first when given.
-    const FarPtr record = farAdd(device, uint16_t(DEVICE_PATTERN_RECORDS + PATTERN_RECORD_BYTES * w[0]));
+    const FarPtr record =
+        farAdd(device, uint16_t(DEVICE_PATTERN_RECORDS + PATTERN_RECORD_BYTES * w[0]));
     if (item.opcode == DL_PATTERN_AT) {
         memory_.hostWriteWord(linearAddress(record) + PATTERN_START_ROW, w[6]);
         memory_.hostWriteWord(linearAddress(record) + PATTERN_START_COLUMN, w[7]);
     }
-    callPrimitive(device, SLOT_PATTERN, {w[1], w[2], w[3], w[4], record.segment, record.offset, w[5]});
+    callPrimitive(device, SLOT_PATTERN,
+                  {w[1], w[2], w[3], w[4], record.segment, record.offset, w[5]});
 }
 
 uint32_t Renderer::callPrimitive(FarPtr device, int slot, const std::vector<uint16_t>& words) {

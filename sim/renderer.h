@@ -54,7 +54,7 @@ struct DisplayItem {
 
 // Appends items to a list under construction, as the text form would write them.
 class DisplayListWriter {
-public:
+   public:
     DisplayListWriter& item(uint8_t opcode, std::vector<uint16_t> words);
     DisplayListWriter& span(int x, int y, int width, int colour);
     DisplayListWriter& rect(int x, int y, int width, int height, int colour);
@@ -67,7 +67,7 @@ public:
     // The whole list: the item byte count, then the items.
     std::vector<uint8_t> bytes() const;
 
-private:
+   private:
     std::vector<uint8_t> items_;
 };
 
@@ -85,7 +85,7 @@ bool parseDisplayList(const std::string& text, std::vector<uint8_t>& bytes, std:
 // parameter record points at and draws each item by a far call through the primitive
 // pointers of the device object the host opened, as a renderer on DOS would.
 class Renderer {
-public:
+   public:
     Renderer(AddressSpace& memory, FarGates& gates);
 
     // Becomes the host's renderer; it must outlive the host's use of it.
@@ -104,7 +104,7 @@ public:
     std::string lastError;               // why the list was refused (nothing drawn), when it was
     uint64_t renders = 0;
 
-private:
+   private:
     bool readList(FarPtr list, std::vector<DisplayItem>& items);
     void drawItem(FarPtr device, const DisplayItem& item);
     uint32_t callPrimitive(FarPtr device, int slot, const std::vector<uint16_t>& words);

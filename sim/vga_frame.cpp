@@ -17,9 +17,11 @@ uint8_t widenDac(uint8_t sixBits) { return uint8_t(sixBits << 2 | sixBits >> 4);
 uint32_t VgaModel::scanOffset(int row) const {
     const uint32_t lineLength = 2u * crtc_[vga::CRTC_OFFSET];
     const uint32_t start = uint32_t(crtc_[vga::CRTC_START_HIGH]) << 8 | crtc_[vga::CRTC_START_LOW];
-    const uint32_t lineCompare = crtc_[vga::CRTC_LINE_COMPARE] | uint32_t(crtc_[vga::CRTC_OVERFLOW] & 0x10) << 4 |
+    const uint32_t lineCompare = crtc_[vga::CRTC_LINE_COMPARE] |
+                                 uint32_t(crtc_[vga::CRTC_OVERFLOW] & 0x10) << 4 |
                                  uint32_t(crtc_[vga::CRTC_MAX_SCAN_LINE] & 0x40) << 3;
-    const uint32_t scanLinesPerRow = ((crtc_[vga::CRTC_MAX_SCAN_LINE] & 0x1Fu) + 1) * ((crtc_[vga::CRTC_MAX_SCAN_LINE] & 0x80) ? 2 : 1);
+    const uint32_t scanLinesPerRow = ((crtc_[vga::CRTC_MAX_SCAN_LINE] & 0x1Fu) + 1) *
+                                     ((crtc_[vga::CRTC_MAX_SCAN_LINE] & 0x80) ? 2 : 1);
     const uint32_t scanLine = uint32_t(row) * scanLinesPerRow;
     if (scanLine > lineCompare) {
         const uint32_t firstRowAfter = lineCompare / scanLinesPerRow + 1;
@@ -71,7 +73,8 @@ bool VgaModel::writePng(const std::string& path, std::string* error) const {
     image.width = frame.width;
     image.height = frame.height;
     image.pixels = frame.pixels;
-    for (const auto& colour : frame.rgb) image.palette.insert(image.palette.end(), colour, colour + 3);
+    for (const auto& colour : frame.rgb)
+        image.palette.insert(image.palette.end(), colour, colour + 3);
     return writeIndexedPng(path, image, error);
 }
 

@@ -18,7 +18,8 @@ struct VgaTables {
                 if (bits & (1 << plane)) planes[bits] |= 0xFFu << (8 * plane);
         for (int count = 0; count < 8; ++count)
             for (int value = 0; value < 256; ++value)
-                rotated[count][value] = uint8_t(value >> count | value << (8 - count)) * 0x01010101u;
+                rotated[count][value] =
+                    uint8_t(value >> count | value << (8 - count)) * 0x01010101u;
     }
 };
 inline constexpr VgaTables VGA_TABLES{};
@@ -28,10 +29,10 @@ struct VgaCounters {
     uint64_t videoReads = 0;   // CPU byte reads of the window
     uint64_t videoWrites = 0;  // CPU byte writes to the window
     // Accesses the adapter refuses; a correct driver leaves all of these at zero.
-    uint64_t bankFaults = 0;              // window access through a bank >= 2 (dropped, 0xFF)
-    uint64_t refusedPaletteWrites = 0;    // AR00-0F written while the picture is on (PAS = 1)
-    uint64_t undecodedPortWrites = 0;     // inactive CRTC block, 0x3C1, unknown ports
-    uint64_t unsupportedAccesses = 0;     // window access outside the planar 16-colour path
+    uint64_t bankFaults = 0;            // window access through a bank >= 2 (dropped, 0xFF)
+    uint64_t refusedPaletteWrites = 0;  // AR00-0F written while the picture is on (PAS = 1)
+    uint64_t undecodedPortWrites = 0;   // inactive CRTC block, 0x3C1, unknown ports
+    uint64_t unsupportedAccesses = 0;   // window access outside the planar 16-colour path
 };
 
 struct PortWrite {
@@ -50,7 +51,7 @@ struct Frame {
 };
 
 class VgaModel {
-public:
+   public:
     VgaModel();
     void reset();
 
@@ -77,19 +78,19 @@ public:
     // Side-effect-free views for tests and tools.
     uint8_t planeByte(int plane, uint32_t offset) const;  // offset 0-0x1FFFF
     void setPlaneByte(int plane, uint32_t offset, uint8_t value);
-    uint8_t pixel(int x, int y) const;                    // 128-byte lines, whatever CR13 says
+    uint8_t pixel(int x, int y) const;  // 128-byte lines, whatever CR13 says
     uint8_t latch(int plane) const;
     uint8_t sequencer(uint8_t index) const;
     uint8_t graphics(uint8_t index) const;
     uint8_t crtc(uint8_t index) const;
     uint8_t attribute(uint8_t index) const;
     uint8_t bankRegister() const;
-    bool attributeFlipFlopData() const;     // true: the next 0x3C0 write is data
-    bool displayEnabled() const;            // palette address source set
+    bool attributeFlipFlopData() const;  // true: the next 0x3C0 write is data
+    bool displayEnabled() const;         // palette address source set
     uint8_t miscOutput() const;
     uint8_t pelMask() const;
     uint8_t dacEntry(uint8_t index, int component) const;  // 6-bit R (0), G (1), B (2)
-    uint16_t crtcBase() const;              // 0x3D4 or 0x3B4, by Misc Output bit 0
+    uint16_t crtcBase() const;                             // 0x3D4 or 0x3B4, by Misc Output bit 0
 
     Frame visibleFrame() const;
     bool writePng(const std::string& path, std::string* error) const;
@@ -105,7 +106,7 @@ public:
     int pictureWidth() const { return pictureWidth_; }
     int pictureHeight() const { return pictureHeight_; }
 
-private:
+   private:
     uint8_t memoryReadSlow(uint32_t window);
     void memoryWriteSlow(uint32_t window, uint8_t value);
     void decodeLimits();
@@ -172,7 +173,7 @@ private:
     // What the memory pipeline needs, decoded when its registers are written.
     uint32_t windowBase_ = 0xA0000;
     uint32_t windowSize_ = 0x20000;
-    uint32_t readLimit_ = 0;       // window offsets below these take the fast path
+    uint32_t readLimit_ = 0;  // window offsets below these take the fast path
     uint32_t writeLimit_ = 0;
     uint32_t readBankOffset_ = 0;
     uint32_t writeBankOffset_ = 0;
@@ -180,13 +181,13 @@ private:
     uint8_t readMapShift_ = 0;
     bool planarPath_ = true;
     const uint32_t* rotatedWords_ = VGA_TABLES.rotated[0];  // by GR3's rotate count
-    uint32_t rotatedData_ = 0;     // planes without Enable Set/Reset
-    uint32_t constantData_ = 0;    // Set/Reset where it applies: enabled planes (mode 0), all (3)
+    uint32_t rotatedData_ = 0;                              // planes without Enable Set/Reset
+    uint32_t constantData_ = 0;  // Set/Reset where it applies: enabled planes (mode 0), all (3)
     StoreFunction store_ = nullptr;
-    uint32_t colourCompare_ = 0;   // GR2 expanded
-    uint32_t colourCare_ = 0;      // GR7 expanded
-    uint32_t bitMask_ = 0;         // GR8 in all four bytes
-    uint32_t mapMask_ = 0;         // SR2 expanded
+    uint32_t colourCompare_ = 0;  // GR2 expanded
+    uint32_t colourCare_ = 0;     // GR7 expanded
+    uint32_t bitMask_ = 0;        // GR8 in all four bytes
+    uint32_t mapMask_ = 0;        // SR2 expanded
 
     int pictureWidth_ = 640;
     int pictureHeight_ = 480;

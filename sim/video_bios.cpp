@@ -9,22 +9,22 @@ namespace {
 
 // BIOS data area.
 constexpr uint32_t BDA_MODE = 0x449;
-constexpr uint32_t BDA_COLUMNS = 0x44A;      // word
+constexpr uint32_t BDA_COLUMNS = 0x44A;  // word
 constexpr uint32_t BDA_PAGE = 0x462;
-constexpr uint32_t BDA_CRTC_BASE = 0x463;    // word
+constexpr uint32_t BDA_CRTC_BASE = 0x463;  // word
 constexpr uint32_t BDA_ROWS_MINUS_ONE = 0x484;
 constexpr uint32_t BDA_CELL_HEIGHT = 0x485;  // word
 constexpr uint32_t BDA_VIDEO_CONTROL = 0x487;
 constexpr uint32_t BDA_VIDEO_SWITCHES = 0x489;
-constexpr uint8_t KEEP_MEMORY = 0x80;        // AL bit 7, kept in BDA 0x487 bit 7
-constexpr uint8_t NO_DAC_LOAD = 0x08;        // BDA 0x489 bit 3
+constexpr uint8_t KEEP_MEMORY = 0x80;  // AL bit 7, kept in BDA 0x487 bit 7
+constexpr uint8_t NO_DAC_LOAD = 0x08;  // BDA 0x489 bit 3
 
 constexpr uint8_t SEQUENCER[5] = {0x03, 0x01, 0x0F, 0x00, 0x06};
 constexpr uint8_t GRAPHICS[9] = {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0x0F, 0xFF};
 
 // The BIOS's own accesses are not the driver's: counters and trace are put back after.
 class Unrecorded {
-public:
+   public:
     explicit Unrecorded(VgaModel& vga) : vga_(vga), saved_(vga.counters), tracing_(vga.tracing()) {
         vga_.setTrace(false);
     }
@@ -33,7 +33,7 @@ public:
         vga_.setTrace(tracing_);
     }
 
-private:
+   private:
     VgaModel& vga_;
     VgaCounters saved_;
     bool tracing_;
@@ -75,9 +75,9 @@ void VideoBios::setMode(uint8_t al) {
     loadRegisters(*mode);
     if (!(al & KEEP_MEMORY)) clearMemory(*mode);
     vga_.portWrite(vga::ATTR_INDEX, vga::ATTR_PALETTE_SOURCE);
-    vga_.portRead(uint16_t((mode->misc & vga::MISC_COLOR_ADDRESSING ? vga::CRTC_INDEX_COLOR
-                                                                     : vga::CRTC_INDEX_MONO) +
-                           6));
+    vga_.portRead(uint16_t(
+        (mode->misc & vga::MISC_COLOR_ADDRESSING ? vga::CRTC_INDEX_COLOR : vga::CRTC_INDEX_MONO) +
+        6));
     writeDataArea(*mode, al);
     vga_.setPictureSize(mode->width, mode->height);
 }
@@ -103,16 +103,31 @@ void VideoBios::loadCrtc(const VideoMode& mode) {
 }
 
 void VideoBios::loadAttributes(const VideoMode& mode) {
-    const uint16_t status =
-        uint16_t((mode.misc & vga::MISC_COLOR_ADDRESSING ? vga::CRTC_INDEX_COLOR
-                                                         : vga::CRTC_INDEX_MONO) + 6);
+    const uint16_t status = uint16_t(
+        (mode.misc & vga::MISC_COLOR_ADDRESSING ? vga::CRTC_INDEX_COLOR : vga::CRTC_INDEX_MONO) +
+        6);
     vga_.portRead(status);
-    const uint8_t values[0x15] = {
-        mode.palette[0], mode.palette[1], mode.palette[2], mode.palette[3],
-        mode.palette[4], mode.palette[5], mode.palette[6], mode.palette[7],
-        mode.palette[8], mode.palette[9], mode.palette[10], mode.palette[11],
-        mode.palette[12], mode.palette[13], mode.palette[14], mode.palette[15],
-        mode.modeControl, 0x00, 0x0F, 0x00, 0x00};
+    const uint8_t values[0x15] = {mode.palette[0],
+                                  mode.palette[1],
+                                  mode.palette[2],
+                                  mode.palette[3],
+                                  mode.palette[4],
+                                  mode.palette[5],
+                                  mode.palette[6],
+                                  mode.palette[7],
+                                  mode.palette[8],
+                                  mode.palette[9],
+                                  mode.palette[10],
+                                  mode.palette[11],
+                                  mode.palette[12],
+                                  mode.palette[13],
+                                  mode.palette[14],
+                                  mode.palette[15],
+                                  mode.modeControl,
+                                  0x00,
+                                  0x0F,
+                                  0x00,
+                                  0x00};
     for (uint8_t index = 0; index < 0x15; ++index) {
         vga_.portWrite(vga::ATTR_INDEX, index);  // PAS clear: the picture is off meanwhile
         vga_.portWrite(vga::ATTR_INDEX, values[index]);
@@ -151,7 +166,8 @@ void VideoBios::writeDataArea(const VideoMode& mode, uint8_t al) {
     ram_[BDA_ROWS_MINUS_ONE] = uint8_t(mode.rows - 1);
     ram_[BDA_CELL_HEIGHT] = mode.cellHeight;
     ram_[BDA_CELL_HEIGHT + 1] = 0;
-    ram_[BDA_VIDEO_CONTROL] = uint8_t((ram_[BDA_VIDEO_CONTROL] & ~KEEP_MEMORY) | (al & KEEP_MEMORY));
+    ram_[BDA_VIDEO_CONTROL] =
+        uint8_t((ram_[BDA_VIDEO_CONTROL] & ~KEEP_MEMORY) | (al & KEEP_MEMORY));
 }
 
 uint8_t VideoBios::getMode() const {

@@ -11,13 +11,13 @@ namespace sim {
 struct VideoMode;
 
 class VideoBios {
-public:
+   public:
     // ram: the 1 MB real-mode memory, for the BIOS data area.
     VideoBios(VgaModel& vga, uint8_t* ram);
 
-    void setMode(uint8_t al);       // AH = 00h; bit 7 keeps video memory
-    uint8_t getMode() const;        // AH = 0Fh: AL
-    uint8_t getColumns() const;     // AH = 0Fh: AH
+    void setMode(uint8_t al);                               // AH = 00h; bit 7 keeps video memory
+    uint8_t getMode() const;                                // AH = 0Fh: AL
+    uint8_t getColumns() const;                             // AH = 0Fh: AH
     void setPaletteRegister(uint8_t index, uint8_t value);  // AX = 1000h, BL = index, BH = value
 
     uint64_t calls = 0;  // BIOS calls made, for traces
@@ -25,7 +25,7 @@ public:
     // The modes this BIOS knows, by number (0x0E-0x12, 0x52, 0x55, 0x57); null otherwise.
     static const VideoMode* findMode(uint8_t mode);
 
-private:
+   private:
     void loadRegisters(const VideoMode& mode);
     void loadCrtc(const VideoMode& mode);
     void loadAttributes(const VideoMode& mode);
@@ -42,7 +42,7 @@ private:
 struct VideoMode {
     uint8_t number;
     int width;
-    int height;           // picture lines
+    int height;  // picture lines
     uint8_t misc;
     uint8_t crtc[25];     // CR00-CR18
     uint8_t modeControl;  // AR10
@@ -51,7 +51,7 @@ struct VideoMode {
     uint8_t columns;
     uint8_t rows;
     uint8_t cellHeight;
-    bool extended;        // both banks cleared by the mode set
+    bool extended;  // both banks cleared by the mode set
 };
 
 }  // namespace sim

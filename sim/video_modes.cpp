@@ -58,7 +58,8 @@ constexpr VideoMode extendedMode(uint8_t number, int width, int height) {
     mode.width = width;
     mode.crtc[vga::CRTC_LAST_LINE] = uint8_t(lastLine);
     uint8_t& overflow = mode.crtc[vga::CRTC_OVERFLOW];
-    overflow = uint8_t((overflow & ~0x42) | ((lastLine >> 8) & 1) << 1 | ((lastLine >> 9) & 1) << 6);
+    overflow =
+        uint8_t((overflow & ~0x42) | ((lastLine >> 8) & 1) << 1 | ((lastLine >> 9) & 1) << 6);
     mode.crtc[vga::CRTC_OFFSET] = uint8_t(width / 16);
     mode.columns = uint8_t(width / 8);
     mode.extended = true;

@@ -9,9 +9,8 @@ CellWriter beginCellWriting(uint16_t colour) {
     writer.context = textPaintContext();
     writer.colour = uint8_t(colour);
     writer.touched = 0;
-    writer.cellsInRow = rowsThatFit(drv.position.textRow, 1) == 0
-                            ? 0
-                            : cellsThatFit(currentColumn(), CELL_COLUMNS);
+    writer.cellsInRow =
+        rowsThatFit(drv.position.textRow, 1) == 0 ? 0 : cellsThatFit(currentColumn(), CELL_COLUMNS);
     return writer;
 }
 

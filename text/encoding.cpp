@@ -31,7 +31,8 @@ constexpr CodeShape codeShape(uint8_t first) {
 struct ControlCodeTable {
     CodeShape shapes[CONTROL_CODE_COUNT];
     constexpr ControlCodeTable() : shapes{} {
-        for (uint8_t first = 0; first < CONTROL_CODE_COUNT; ++first) shapes[first] = codeShape(first);
+        for (uint8_t first = 0; first < CONTROL_CODE_COUNT; ++first)
+            shapes[first] = codeShape(first);
     }
 };
 
@@ -47,22 +48,23 @@ TextElement decodeElement(FarPtr text, uint16_t remaining, bool wantGlyph) {
     const CodeShape shape = CONTROL_CODES.shapes[first];
     if (shape.bytes > remaining) return TextElement{0, uint8_t(remaining), 0};
     switch (shape.kind) {
-    case CodeKind::NOTHING:
-        return TextElement{0, shape.bytes, 0};
-    case CodeKind::ESCAPE: {
-        if (!wantGlyph) return TextElement{0, shape.bytes, 1};
-        const uint8_t second = hw::peekb(farAdd(text, 1));
-        const uint16_t glyph = second < CONTROL_CODE_COUNT
-                                   ? uint16_t(second)
-                                   : uint16_t(EXTENDED_GLYPH_BASE + (second - CONTROL_CODE_COUNT));
-        return TextElement{glyph, shape.bytes, 1};
-    }
-    case CodeKind::SUBSTITUTE:
-        return TextElement{GLYPH_SUBSTITUTE, shape.bytes, 1};
-    case CodeKind::PAIR: {
-        const uint8_t second = hw::peekb(farAdd(text, 1));
-        return TextElement{GLYPH_SUBSTITUTE, shape.bytes, uint8_t(second == first ? 1 : 2)};
-    }
+        case CodeKind::NOTHING:
+            return TextElement{0, shape.bytes, 0};
+        case CodeKind::ESCAPE: {
+            if (!wantGlyph) return TextElement{0, shape.bytes, 1};
+            const uint8_t second = hw::peekb(farAdd(text, 1));
+            const uint16_t glyph =
+                second < CONTROL_CODE_COUNT
+                    ? uint16_t(second)
+                    : uint16_t(EXTENDED_GLYPH_BASE + (second - CONTROL_CODE_COUNT));
+            return TextElement{glyph, shape.bytes, 1};
+        }
+        case CodeKind::SUBSTITUTE:
+            return TextElement{GLYPH_SUBSTITUTE, shape.bytes, 1};
+        case CodeKind::PAIR: {
+            const uint8_t second = hw::peekb(farAdd(text, 1));
+            return TextElement{GLYPH_SUBSTITUTE, shape.bytes, uint8_t(second == first ? 1 : 2)};
+        }
     }
     return TextElement{0, shape.bytes, 0};
 }

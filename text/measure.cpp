@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr uint16_t CONTROL_BITS_LOW = 0x00E0;   // a byte below 0x20 has none of these set
+constexpr uint16_t CONTROL_BITS_LOW = 0x00E0;  // a byte below 0x20 has none of these set
 constexpr uint16_t CONTROL_BITS_HIGH = 0xE000;
 
 // The common text holds no control code, and then every byte is one cell. Two bytes per

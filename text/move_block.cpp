@@ -61,7 +61,8 @@ void moveBlock(uint16_t width, uint16_t rows, uint16_t column, uint16_t row) {
     uint32_t destination = cellFrameAddress(row, column);
     // Copying from the end whenever the destination lies after the source never reads a
     // byte the copy has already overwritten.
-    const BlockCopy copy{width, uint16_t(rows * drv.font.glyphHeight), destinationCell > sourceCell};
+    const BlockCopy copy{width, uint16_t(rows * drv.font.glyphHeight),
+                         destinationCell > sourceCell};
     if (copy.backward) {
         const uint16_t cellDistance = uint16_t((rows - 1) * CELL_COLUMNS + (width - 1));
         const uint32_t lineDistance = uint32_t(copy.lines - 1) * LINE_BYTES + (width - 1);

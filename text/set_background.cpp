@@ -7,10 +7,10 @@ namespace {
 
 // In read mode 1 a byte reads back 1 where the pixel has the compared colour: the old
 // foreground gives the cell's shape, cursor inversion included, as a glyph.
-void readShapeIntoTempSlot(const CellPaintContext& context, uint16_t videoOffset, uint8_t oldIndex) {
+void readShapeIntoTempSlot(const CellPaintContext& context, uint16_t videoOffset,
+                           uint8_t oldIndex) {
     VidSelectBank(1);
-    const uint8_t oldForeground =
-        hw::peekb(videoAddress(uint16_t(CACHE_FOREGROUND + oldIndex)));
+    const uint8_t oldForeground = hw::peekb(videoAddress(uint16_t(CACHE_FOREGROUND + oldIndex)));
     uint8_t bank = context.bank;
     VidSelectBank(bank);
     vga::writeGraphics(vga::GC_COLOR_COMPARE, oldForeground);
@@ -49,8 +49,9 @@ void DrvSetBackground(uint16_t width, uint16_t rows, uint16_t group) {
     const uint8_t groupBits = uint8_t(group << 3);
     if (width == 0) return;
     CellPaintContext context = textPaintContext();
-    walkRectangle(context, width, rows, [groupBits](CellPaintContext& each, uint16_t cell, uint16_t offset) {
-        recolourCell(each, cell, offset, groupBits);
-    });
+    walkRectangle(context, width, rows,
+                  [groupBits](CellPaintContext& each, uint16_t cell, uint16_t offset) {
+                      recolourCell(each, cell, offset, groupBits);
+                  });
     // No cursor step: inverted lines were read back as they show and come back inverted.
 }

@@ -25,8 +25,7 @@ void DrvWriteText(uint16_t length, FarPtr text, uint16_t colour) {
     CellWriter writer = beginCellWriting(colour);
     const TextReader reader{text, length};
     // The glyph height is told apart once here rather than in every cell.
-    cell_paint::withFixedGlyphHeight(writer.context, [&]<uint16_t Height>() {
-        writeElements<Height>(writer, reader);
-    });
+    cell_paint::withFixedGlyphHeight(
+        writer.context, [&]<uint16_t Height>() { writeElements<Height>(writer, reader); });
     finishCellWriting(writer);
 }

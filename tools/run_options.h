@@ -9,8 +9,8 @@ namespace tools {
 
 struct RunOptions {
     std::string sessionPath;
-    std::string configPath;  // empty: the embedded configuration
-    std::string imagePath;   // the 16-bit image to run in the emulated CPU; empty: native
+    std::string configPath;    // empty: the embedded configuration
+    std::string imagePath;     // the 16-bit image to run in the emulated CPU; empty: native
     bool printResults = true;  // the entries' results on standard output
     PlayerOptions player;
 };

@@ -78,14 +78,14 @@ int parseOptions(const Args& args, ReplayOptions& options) {
 }
 
 class Replay {
-public:
+   public:
     Replay() : ram_(0x100000, 0), bios_(vga_, ram_.data()) {}
 
     void run(const ReplayOperation& operation);
     bool writePlanes(const std::string& path, std::string& error) const;
     const sim::VgaModel& vga() const { return vga_; }
 
-private:
+   private:
     uint8_t readByte(uint32_t linear);
     void writeByte(uint32_t linear, uint8_t value);
 
@@ -112,16 +112,30 @@ void Replay::run(const ReplayOperation& operation) {
     const uint16_t port = uint16_t(operation.address);
     const uint8_t byte = uint8_t(operation.value);
     switch (operation.kind) {
-    case Kind::OutByte: vga_.portWrite(port, byte); break;
-    case Kind::OutWord: vga_.portWriteWord(port, uint16_t(operation.value)); break;
-    case Kind::InByte: std::printf("inb 0x%03x = 0x%02x\n", port, vga_.portRead(port)); break;
-    case Kind::ReadByte:
-        std::printf("rb %s = 0x%02x\n", operation.text.c_str(), readByte(operation.address));
-        break;
-    case Kind::WriteByte: writeByte(operation.address, byte); break;
-    case Kind::SetMode: bios_.setMode(byte); break;
-    case Kind::GetMode: std::printf("bios getmode = 0x%02x\n", bios_.getMode()); break;
-    case Kind::Palette: bios_.setPaletteRegister(uint8_t(operation.address), byte); break;
+        case Kind::OutByte:
+            vga_.portWrite(port, byte);
+            break;
+        case Kind::OutWord:
+            vga_.portWriteWord(port, uint16_t(operation.value));
+            break;
+        case Kind::InByte:
+            std::printf("inb 0x%03x = 0x%02x\n", port, vga_.portRead(port));
+            break;
+        case Kind::ReadByte:
+            std::printf("rb %s = 0x%02x\n", operation.text.c_str(), readByte(operation.address));
+            break;
+        case Kind::WriteByte:
+            writeByte(operation.address, byte);
+            break;
+        case Kind::SetMode:
+            bios_.setMode(byte);
+            break;
+        case Kind::GetMode:
+            std::printf("bios getmode = 0x%02x\n", bios_.getMode());
+            break;
+        case Kind::Palette:
+            bios_.setPaletteRegister(uint8_t(operation.address), byte);
+            break;
     }
 }
 

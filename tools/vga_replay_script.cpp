@@ -20,10 +20,14 @@ bool parseDigits(const std::string& digits, int base, uint32_t& value) {
     value = 0;
     for (char c : digits) {
         int digit;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-        else return false;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return false;
         value = value * uint32_t(base) + uint32_t(digit);
     }
     return true;
@@ -36,7 +40,8 @@ bool parseNumber(const std::string& word, uint32_t limit, uint32_t& value) {
 }
 
 bool parseHexWord(std::string word, uint32_t& value) {
-    if (word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X')) word = word.substr(2);
+    if (word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X'))
+        word = word.substr(2);
     return word.size() <= 4 && parseDigits(word, 16, value);
 }
 
@@ -67,7 +72,8 @@ uint32_t number(const std::string& word, uint32_t limit, const char* what) {
     uint32_t value = 0;
     if (!parseNumber(word, limit, value)) {
         std::ostringstream message;
-        message << "expected " << what << " (0-0x" << std::hex << limit << "), got '" << word << "'";
+        message << "expected " << what << " (0-0x" << std::hex << limit << "), got '" << word
+                << "'";
         throw LineError{message.str()};
     }
     return value;
@@ -96,7 +102,8 @@ ReplayOperation parseBios(const std::vector<std::string>& words) {
         operation.address = number(words[2], 0x14, "a palette register");
         operation.value = number(words[3], 0xFF, "a byte");
     } else {
-        throw LineError{"expected 'setmode', 'getmode' or 'palette' after 'bios', got '" + call + "'"};
+        throw LineError{"expected 'setmode', 'getmode' or 'palette' after 'bios', got '" + call +
+                        "'"};
     }
     return operation;
 }
@@ -124,7 +131,8 @@ ReplayOperation parseWords(const std::vector<std::string>& words) {
     } else if (verb == "bios") {
         operation = parseBios(words);
     } else {
-        throw LineError{"expected an operation (outb, outw, inb, rb, wb, bios), got '" + verb + "'"};
+        throw LineError{"expected an operation (outb, outw, inb, rb, wb, bios), got '" + verb +
+                        "'"};
     }
     return operation;
 }

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "frame/driver_state.h"
-#include "hw/hw.h"
 #include "hw/far_ptr.h"
+#include "hw/hw.h"
 #include "hw/vga_regs.h"
 
 constexpr uint16_t LINE_BYTES = 128;

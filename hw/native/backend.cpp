@@ -18,7 +18,8 @@ sim::Machine* bound = nullptr;
 
 sim::Machine& machine() {
     if (bound == nullptr) {
-        std::fprintf(stderr, "vgacell: the driver touched the platform with no bench machine bound\n");
+        std::fprintf(stderr,
+                     "vgacell: the driver touched the platform with no bench machine bound\n");
         std::abort();
     }
     return *bound;
@@ -79,7 +80,8 @@ void copyFar(FarPtr destination, FarPtr source, uint16_t count) {
 void fillFar(FarPtr destination, uint8_t value, uint16_t count) {
     sourceHeld = false;
     sim::AddressSpace& memory = machine().memory;
-    for (uint16_t i = 0; i < count; ++i) memory.driverWrite(linearAddress(farAdd(destination, i)), value);
+    for (uint16_t i = 0; i < count; ++i)
+        memory.driverWrite(linearAddress(farAdd(destination, i)), value);
 }
 
 void holdSource(uint16_t segment) {
@@ -89,7 +91,8 @@ void holdSource(uint16_t segment) {
 
 uint8_t peekbHeld(uint16_t offset, uint16_t displacement) {
     if (!sourceHeld) halt("peekbHeld with no source segment held");
-    return machine().memory.driverRead(linearAddress(FarPtr{uint16_t(offset + displacement), heldSource}));
+    return machine().memory.driverRead(
+        linearAddress(FarPtr{uint16_t(offset + displacement), heldSource}));
 }
 
 uint16_t peekwHeld(uint16_t offset, uint16_t displacement) {
@@ -126,7 +129,8 @@ uint32_t farCallWords(FarPtr procedure, const uint16_t* words, uint16_t count) {
 FarPtr dataAddress(const void* member) {
     const auto* base = reinterpret_cast<const uint8_t*>(&drv);
     const auto* at = static_cast<const uint8_t*>(member);
-    if (at < base || at >= base + sizeof(DriverState)) halt("dataAddress of memory outside the DriverState");
+    if (at < base || at >= base + sizeof(DriverState))
+        halt("dataAddress of memory outside the DriverState");
     return FarPtr{uint16_t(at - base), machine().driver.dataSegment};
 }
 

@@ -54,10 +54,7 @@ uint8_t biosGetMode() {
 void biosSetPaletteRegister(uint8_t index, uint8_t value) {
     uint16_t ax = 0x1000;
     const uint16_t bx = uint16_t(value << 8 | index);  // BL register, BH value
-    asm volatile("int $0x10"
-                 : "+a"(ax)
-                 : "b"(bx)
-                 : "ecx", "edx", "esi", "edi", "memory", "cc");
+    asm volatile("int $0x10" : "+a"(ax) : "b"(bx) : "ecx", "edx", "esi", "edi", "memory", "cc");
 }
 
 uint32_t farCallWords(FarPtr procedure, const uint16_t* words, uint16_t count) {

@@ -57,7 +57,7 @@ bool readMz(const std::vector<uint8_t>& file, MzFile& result, std::string& error
     }
     const uint16_t pages = wordAt(file, PAGE_COUNT);
     const uint16_t lastPage = wordAt(file, LAST_PAGE_BYTES);
-    const size_t total = pages == 0 ? 0
+    const size_t total = pages == 0      ? 0
                          : lastPage == 0 ? size_t(pages) * MZ_PAGE_BYTES
                                          : size_t(pages - 1) * MZ_PAGE_BYTES + lastPage;
     result.headerParagraphs = wordAt(file, HEADER_PARAGRAPHS);

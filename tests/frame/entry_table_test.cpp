@@ -50,7 +50,8 @@ TEST(EntryTable, PrimitivesAreReachedThroughTheirProcedureIds) {
     test::Bench bench;
     for (const ProcedureRow& row : PRIMITIVE_ROWS) {
         SCOPED_TRACE(row.name);
-        const sim::Gate* gate = bench.machine().gates.find(hw::procedureAddress(PROC_PRIMITIVE_BASE + row.id));
+        const sim::Gate* gate =
+            bench.machine().gates.find(hw::procedureAddress(PROC_PRIMITIVE_BASE + row.id));
         ASSERT_NE(gate, nullptr);
         EXPECT_EQ(gate->name, row.name);
         EXPECT_EQ(gate->wordCount, row.words);
@@ -134,7 +135,8 @@ TEST(EntryTable, RelayContextIsStoredAndPassedOnAsIs) {
         bench.host().gfx68Result = 0x00AB00CD;
         EXPECT_EQ(bench.callEntry(18, {7, 8, 9}), 0x00AB00CDu);
         ASSERT_THAT(bench.host().log, SizeIs(1));
-        EXPECT_THAT(bench.host().log[0].words, ElementsAre(5, 7, 8, 9, c.context.segment, c.context.offset));
+        EXPECT_THAT(bench.host().log[0].words,
+                    ElementsAre(5, 7, 8, 9, c.context.segment, c.context.offset));
         EXPECT_THAT(bench.faults(), IsEmpty());
     }
 }

@@ -20,17 +20,20 @@ using tools::Bytes;
 using tools::ConfigBuilder;
 
 uint16_t wordOf(const Bytes& bytes, size_t at) { return uint16_t(bytes[at] | bytes[at + 1] << 8); }
-FarPtr farOf(const Bytes& bytes, size_t at) { return FarPtr{wordOf(bytes, at), wordOf(bytes, at + 2)}; }
+FarPtr farOf(const Bytes& bytes, size_t at) {
+    return FarPtr{wordOf(bytes, at), wordOf(bytes, at + 2)};
+}
 
 class DeviceBuild : public ::testing::Test {
-protected:
+   protected:
     Bench bench;
     sim::HostModel& host() { return bench.host(); }
 
     // Opens the resource as the open sequence would and answers QUERY_DEVICE.
     int16_t build(const Bytes& resource) {
         drv.hostServices = host().servicesTable();
-        const uint32_t handle = host().createObject(sim::HOST_KIND_RESOURCE, resource, sim::Handover::HOST_KEEPS);
+        const uint32_t handle =
+            host().createObject(sim::HOST_KIND_RESOURCE, resource, sim::Handover::HOST_KEEPS);
         EXPECT_EQ(CfgOpenResource(handle), 0);
         host().log.clear();
         return CfgQuery(QUERY_DEVICE, hw::dataAddress(&drv.deviceObject));
@@ -47,8 +50,9 @@ protected:
 
 TEST_F(DeviceBuild, LaysTheDriverFieldsOverTheTemplate) {
     ASSERT_EQ(build(tools::testConfiguration()), 0);
-    EXPECT_EQ(host().loggedNames(), (std::vector<std::string>{"HostAllocObject", "HostSlotAddress",
-                                                              "HostAllocMem", "HostAllocMem", "HostAllocMem"}));
+    EXPECT_EQ(host().loggedNames(),
+              (std::vector<std::string>{"HostAllocObject", "HostSlotAddress", "HostAllocMem",
+                                        "HostAllocMem", "HostAllocMem"}));
     const sim::HostObject* object = host().object(drv.deviceObject);
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(object->kind, DEVICE_OBJECT_KIND);
@@ -68,8 +72,8 @@ TEST_F(DeviceBuild, LaysTheDriverFieldsOverTheTemplate) {
         EXPECT_EQ(wordOf(bytes, at + 12), 0);
         EXPECT_EQ(wordOf(bytes, at + 14), 0);
     }
-    EXPECT_EQ(block(bits, 16), (Bytes{0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55,
-                                      0xF0, 0xF0, 0x0F, 0x00, 0xFF, 0xF0, 0x00, 0x00}));
+    EXPECT_EQ(block(bits, 16), (Bytes{0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xF0, 0xF0,
+                                      0x0F, 0x00, 0xFF, 0xF0, 0x00, 0x00}));
 
     EXPECT_EQ(wordOf(bytes, DEVICE_BYTE_TABLE_LENGTH), 5);
     EXPECT_EQ(block(farOf(bytes, DEVICE_BYTE_TABLE), 5), (Bytes{1, 2, 3, 4, 5}));
@@ -83,7 +87,8 @@ TEST_F(DeviceBuild, LaysTheDriverFieldsOverTheTemplate) {
     EXPECT_EQ(host().blocks()[2].size, 45u);
 
     for (uint16_t i = 0; i < PRIMITIVE_COUNT; ++i)
-        EXPECT_EQ(farOf(bytes, DEVICE_PRIMITIVES + 4u * i), hw::procedureAddress(uint16_t(PROC_PRIMITIVE_BASE + i)))
+        EXPECT_EQ(farOf(bytes, DEVICE_PRIMITIVES + 4u * i),
+                  hw::procedureAddress(uint16_t(PROC_PRIMITIVE_BASE + i)))
             << "primitive slot " << i + 1;
 
     // Every byte the driver does not own is the template's.
@@ -134,9 +139,13 @@ Bytes patternsWithHead(uint16_t count, uint16_t total, uint16_t height, uint16_t
 }
 
 TEST_F(DeviceBuild, NoPatternsKeepsTheTemplateAndStillAsksForTheBlock) {
-    ASSERT_EQ(build(tools::testConfigurationBuilder().replace(TAG_PATTERNS, patternsWithHead(0, 4, 8, 8)).bytes()), 0);
+    ASSERT_EQ(build(tools::testConfigurationBuilder()
+                        .replace(TAG_PATTERNS, patternsWithHead(0, 4, 8, 8))
+                        .bytes()),
+              0);
     const Bytes bytes = device();
-    for (uint16_t i = 0x10; i < 0x100; ++i) EXPECT_EQ(bytes[i], tools::testTemplateByte(i)) << "byte " << i;
+    for (uint16_t i = 0x10; i < 0x100; ++i)
+        EXPECT_EQ(bytes[i], tools::testTemplateByte(i)) << "byte " << i;
     ASSERT_EQ(host().blocks().size(), 3u);
     EXPECT_EQ(host().blocks()[0].size, 4u);
     closeAndExpectEverythingBack();
@@ -144,7 +153,9 @@ TEST_F(DeviceBuild, NoPatternsKeepsTheTemplateAndStillAsksForTheBlock) {
 
 TEST_F(DeviceBuild, AZeroTotalStillAsksTheHostForABlock) {
     // This host has no zero-byte blocks: its null answer is the build's 2.
-    EXPECT_EQ(build(tools::testConfigurationBuilder().replace(TAG_PATTERNS, patternsWithHead(0, 0, 8, 8)).bytes()),
+    EXPECT_EQ(build(tools::testConfigurationBuilder()
+                        .replace(TAG_PATTERNS, patternsWithHead(0, 0, 8, 8))
+                        .bytes()),
               CFG_ERR_NO_MEMORY);
     ASSERT_EQ(host().callCount(HOST_ALLOC_MEM), 1u);
     EXPECT_EQ(host().log.back().words, (std::vector<uint16_t>{0, 0}));
@@ -163,23 +174,41 @@ TEST_F(DeviceBuild, FailuresLeaveWhatWasObtainedRecorded) {
     const auto none = [](ConfigBuilder&) {};
     const FailureCase cases[] = {
         {"no object", none, 1, CFG_ERR_NO_MEMORY, 0, 0},
-        {"no device template", [](ConfigBuilder& b) { b.without(TAG_DEVICE); }, 0, CFG_ERR_NO_CHUNK, 1, 0},
-        {"short device template", [](ConfigBuilder& b) { b.replace(TAG_DEVICE, Bytes(0x123)).without(TAG_PATTERNS).without(TAG_DEVICE_BYTES).without(TAG_DEVICE_ENTRIES).without(TAG_AUX_PAIRS).without(TAG_AUX_TABLE); }, 0, CFG_ERR_NO_CHUNK, 1, 0},
-        {"no patterns", [](ConfigBuilder& b) { b.without(TAG_PATTERNS); }, 0, CFG_ERR_NO_CHUNK, 1, 0},
-        {"no device bytes", [](ConfigBuilder& b) { b.without(TAG_DEVICE_BYTES); }, 0, CFG_ERR_NO_CHUNK, 1, 1},
-        {"no device entries", [](ConfigBuilder& b) { b.without(TAG_DEVICE_ENTRIES); }, 0, CFG_ERR_NO_CHUNK, 1, 2},
+        {"no device template", [](ConfigBuilder& b) { b.without(TAG_DEVICE); }, 0, CFG_ERR_NO_CHUNK,
+         1, 0},
+        {"short device template",
+         [](ConfigBuilder& b) {
+             b.replace(TAG_DEVICE, Bytes(0x123))
+                 .without(TAG_PATTERNS)
+                 .without(TAG_DEVICE_BYTES)
+                 .without(TAG_DEVICE_ENTRIES)
+                 .without(TAG_AUX_PAIRS)
+                 .without(TAG_AUX_TABLE);
+         },
+         0, CFG_ERR_NO_CHUNK, 1, 0},
+        {"no patterns", [](ConfigBuilder& b) { b.without(TAG_PATTERNS); }, 0, CFG_ERR_NO_CHUNK, 1,
+         0},
+        {"no device bytes", [](ConfigBuilder& b) { b.without(TAG_DEVICE_BYTES); }, 0,
+         CFG_ERR_NO_CHUNK, 1, 1},
+        {"no device entries", [](ConfigBuilder& b) { b.without(TAG_DEVICE_ENTRIES); }, 0,
+         CFG_ERR_NO_CHUNK, 1, 2},
         {"no pattern block", none, 3, CFG_ERR_NO_MEMORY, 1, 0},
         {"no byte table block", none, 4, CFG_ERR_NO_MEMORY, 1, 1},
         {"no entry table block", none, 5, CFG_ERR_NO_MEMORY, 1, 2},
-        {"13 patterns", [](ConfigBuilder& b) { b.replace(TAG_PATTERNS, patternsWithHead(13, 13 * 8, 8, 8)); }, 0, CFG_ERR_NO_CHUNK, 1, 0},
-        {"total below the sizes", [](ConfigBuilder& b) { b.replace(TAG_PATTERNS, patternsWithHead(2, 15, 8, 8)); }, 0, CFG_ERR_NO_CHUNK, 1, 0},
+        {"13 patterns",
+         [](ConfigBuilder& b) { b.replace(TAG_PATTERNS, patternsWithHead(13, 13 * 8, 8, 8)); }, 0,
+         CFG_ERR_NO_CHUNK, 1, 0},
+        {"total below the sizes",
+         [](ConfigBuilder& b) { b.replace(TAG_PATTERNS, patternsWithHead(2, 15, 8, 8)); }, 0,
+         CFG_ERR_NO_CHUNK, 1, 0},
     };
     for (const FailureCase& c : cases) {
         Bench fresh;
         ConfigBuilder builder = tools::testConfigurationBuilder();
         c.change(builder);
         drv.hostServices = fresh.host().servicesTable();
-        const uint32_t resource = fresh.host().createObject(sim::HOST_KIND_RESOURCE, builder.bytes(), sim::Handover::HOST_KEEPS);
+        const uint32_t resource = fresh.host().createObject(
+            sim::HOST_KIND_RESOURCE, builder.bytes(), sim::Handover::HOST_KEEPS);
         ASSERT_EQ(CfgOpenResource(resource), 0) << c.what;
         fresh.host().failCallNumber(c.failingCall);
         drv.deviceObject = 0xDEADBEEF;
@@ -196,7 +225,8 @@ TEST_F(DeviceBuild, FailuresLeaveWhatWasObtainedRecorded) {
 
 TEST_F(DeviceBuild, AFailedTableBlockLeavesItsCountAndNullInTheObject) {
     drv.hostServices = host().servicesTable();
-    const uint32_t resource = host().createObject(sim::HOST_KIND_RESOURCE, tools::testConfiguration(), sim::Handover::HOST_KEEPS);
+    const uint32_t resource = host().createObject(
+        sim::HOST_KIND_RESOURCE, tools::testConfiguration(), sim::Handover::HOST_KEEPS);
     ASSERT_EQ(CfgOpenResource(resource), 0);
     host().failCallNumber(4);  // the byte table's block
     EXPECT_EQ(CfgQuery(QUERY_DEVICE, hw::dataAddress(&drv.deviceObject)), CFG_ERR_NO_MEMORY);

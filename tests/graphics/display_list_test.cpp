@@ -43,8 +43,8 @@ TEST(DisplayListText, BytesAreTheDocumentedLayout) {
     std::vector<uint8_t> bytes;
     std::string error;
     ASSERT_TRUE(sim::parseDisplayList("rect 0 0 8 8 9; line 0 0 5 5 3", bytes, error));
-    const std::vector<uint8_t> expected = {0x16, 0x00, 0x02, 0, 0, 0, 0, 8, 0, 8, 0, 9, 0,
-                                           0x03, 0, 0, 0, 0, 5, 0, 5, 0, 3, 0};
+    const std::vector<uint8_t> expected = {0x16, 0x00, 0x02, 0, 0, 0, 0, 8, 0, 8, 0, 9,
+                                           0,    0x03, 0,    0, 0, 0, 5, 0, 5, 0, 3, 0};
     EXPECT_EQ(bytes, expected);
     EXPECT_EQ(bytes, sim::DisplayListWriter().rect(0, 0, 8, 8, 9).line(0, 0, 5, 5, 3).bytes());
 }

@@ -31,8 +31,8 @@ struct RenderingBench {
 
     RenderingBench() {
         drv.hostServices = bench.host().servicesTable();
-        const uint32_t resource = bench.host().createObject(sim::HOST_KIND_RESOURCE, tools::testConfiguration(),
-                                                            sim::Handover::HOST_KEEPS);
+        const uint32_t resource = bench.host().createObject(
+            sim::HOST_KIND_RESOURCE, tools::testConfiguration(), sim::Handover::HOST_KEEPS);
         EXPECT_EQ(CfgOpenResource(resource), 0);
         EXPECT_EQ(CfgQuery(QUERY_DEVICE, hw::dataAddress(&drv.deviceObject)), 0);
         drv.deviceHandle = HostOpenDevice(drv.deviceObject, 0);
@@ -69,7 +69,8 @@ TEST(DrawGraphic, NullGraphicDataDrawsNothingAndCallsNoRenderer) {
     rig.bench.vga().counters = sim::VgaCounters{};
     EXPECT_EQ(rig.draw(object), 0);
     EXPECT_EQ(rig.bench.vga().counters.portWrites, 0u);
-    EXPECT_EQ(rig.bench.host().loggedNames(), (std::vector<std::string>{"HostBindSlot", "HostSlotAddress"}));
+    EXPECT_EQ(rig.bench.host().loggedNames(),
+              (std::vector<std::string>{"HostBindSlot", "HostSlotAddress"}));
     EXPECT_EQ(rig.bench.host().objectBytes(object), before);
     EXPECT_EQ(rig.renderer.renders, 0u);
 }
@@ -85,15 +86,17 @@ TEST(DrawGraphic, PresetsTheSevenRegistersThenRendersThroughTheDriversCopy) {
     const uint32_t object = rig.graphic("nop");
     const std::vector<uint8_t> record = [&] {
         const std::vector<uint8_t> bytes = rig.bench.host().objectBytes(object);
-        return std::vector<uint8_t>(bytes.begin() + GRAPHIC_PARAMS_OFFSET, bytes.begin() + GRAPHIC_PARAMS_OFFSET + 12);
+        return std::vector<uint8_t>(bytes.begin() + GRAPHIC_PARAMS_OFFSET,
+                                    bytes.begin() + GRAPHIC_PARAMS_OFFSET + 12);
     }();
     rig.bench.vga().setTrace(true);
     rig.bench.vga().clearTrace();
     EXPECT_EQ(rig.draw(object), 0);
 
     const std::vector<std::pair<uint16_t, uint16_t>> expected = {
-        {vga::SEQ_INDEX, 0x0F02}, {vga::GC_INDEX, 0x0003}, {vga::GC_INDEX, 0x0004}, {vga::GC_INDEX, 0x0005},
-        {vga::GC_INDEX, 0xFF08}, {vga::GC_INDEX, 0x0001}, {vga::GC_INDEX, 0x0205},
+        {vga::SEQ_INDEX, 0x0F02}, {vga::GC_INDEX, 0x0003}, {vga::GC_INDEX, 0x0004},
+        {vga::GC_INDEX, 0x0005},  {vga::GC_INDEX, 0xFF08}, {vga::GC_INDEX, 0x0001},
+        {vga::GC_INDEX, 0x0205},
     };
     const std::vector<sim::PortWrite>& trace = rig.bench.vga().trace();
     ASSERT_EQ(trace.size(), expected.size());  // GfxNop writes nothing itself
@@ -103,9 +106,10 @@ TEST(DrawGraphic, PresetsTheSevenRegistersThenRendersThroughTheDriversCopy) {
         EXPECT_TRUE(trace[i].word) << "write " << i;
     }
     EXPECT_EQ(rig.bench.host().loggedNames(),
-              (std::vector<std::string>{"HostBindSlot", "HostSlotAddress", "HostBeginGraphic", "HostRenderGraphic",
-                                        "HostBindSlot", "HostSlotAddress"}));
-    EXPECT_EQ(rig.bench.host().log[2].words, (std::vector<uint16_t>{uint16_t(drv.deviceHandle), 0}));
+              (std::vector<std::string>{"HostBindSlot", "HostSlotAddress", "HostBeginGraphic",
+                                        "HostRenderGraphic", "HostBindSlot", "HostSlotAddress"}));
+    EXPECT_EQ(rig.bench.host().log[2].words,
+              (std::vector<uint16_t>{uint16_t(drv.deviceHandle), 0}));
     // The renderer got the driver's copy, not the object, holding the object's record.
     EXPECT_EQ(rig.renderer.lastParams, hw::dataAddress(drv.graphicParams));
     EXPECT_EQ(rig.renderer.lastRecord, record);
@@ -123,7 +127,8 @@ TEST(DrawGraphic, WritesTheRecordBackBeforeReturningTheRenderersResult) {
     // in memory the object left, which the bench reports as a fault.
     EXPECT_EQ(rig.draw(object), 7);
     const std::vector<uint8_t> bytes = rig.bench.host().objectBytes(object);
-    for (size_t i = 0; i < 12; ++i) EXPECT_EQ(bytes[GRAPHIC_PARAMS_OFFSET + i], rewrite[i]) << "record byte " << i;
+    for (size_t i = 0; i < 12; ++i)
+        EXPECT_EQ(bytes[GRAPHIC_PARAMS_OFFSET + i], rewrite[i]) << "record byte " << i;
     EXPECT_EQ(bytes[0x18], 0xC3);
     EXPECT_EQ(bytes[GRAPHIC_PARAMS_OFFSET - 1], 0x40 + GRAPHIC_PARAMS_OFFSET - 1);
     EXPECT_EQ(bytes[GRAPHIC_PARAMS_OFFSET + 12], 0x40 + GRAPHIC_PARAMS_OFFSET + 12);
@@ -168,7 +173,8 @@ TEST(DrawGraphic, RendererRefusesAListItCannotRead) {
     // Checked before anything is drawn: the rectangle ahead of the bad item stays off.
     rig.bench.vga().counters = sim::VgaCounters{};
     EXPECT_EQ(rig.draw(rig.graphic("rect 0 0 8 8 1; pattern 12 0 0 8 8 1")), sim::RENDER_BAD_LIST);
-    EXPECT_NE(rig.renderer.lastError.find("expected a pattern index 0 to 11, found 12"), std::string::npos)
+    EXPECT_NE(rig.renderer.lastError.find("expected a pattern index 0 to 11, found 12"),
+              std::string::npos)
         << rig.renderer.lastError;
     EXPECT_EQ(rig.bench.vga().counters.videoWrites, 0u);
 }

@@ -31,7 +31,8 @@ void GraphicsScreen::SetUp() {
             vga().setPlaneByte(plane, offset, noiseByte(offset * 4 + uint32_t(plane)));
     before_.resize(size_t(GRAPHICS_COLUMNS) * GRAPHICS_LINES);
     for (int y = 0; y < GRAPHICS_LINES; ++y)
-        for (int x = 0; x < GRAPHICS_COLUMNS; ++x) before_[size_t(y) * GRAPHICS_COLUMNS + size_t(x)] = vga().pixel(x, y);
+        for (int x = 0; x < GRAPHICS_COLUMNS; ++x)
+            before_[size_t(y) * GRAPHICS_COLUMNS + size_t(x)] = vga().pixel(x, y);
     GfxPresetRegisters();
     startCounting();
 }
@@ -41,11 +42,13 @@ void GraphicsScreen::expectPainted(const PixelSet& painted, uint8_t colour, cons
     for (int y = 0; y < GRAPHICS_LINES; ++y) {
         for (int x = 0; x < GRAPHICS_COLUMNS; ++x) {
             const bool inside = painted.count({x, y}) != 0;
-            const uint8_t expected = inside ? colour : before_[size_t(y) * GRAPHICS_COLUMNS + size_t(x)];
+            const uint8_t expected =
+                inside ? colour : before_[size_t(y) * GRAPHICS_COLUMNS + size_t(x)];
             const uint8_t actual = vga().pixel(x, y);
             if (actual == expected) continue;
             ADD_FAILURE() << what << ": pixel (" << x << ", " << y << ") is " << int(actual)
-                          << ", expected " << int(expected) << (inside ? " (painted)" : " (untouched)");
+                          << ", expected " << int(expected)
+                          << (inside ? " (painted)" : " (untouched)");
             if (++reported == 5) return;
         }
     }

@@ -22,7 +22,7 @@ constexpr int GRAPHICS_LINES = 1024;
 constexpr int GRAPHICS_COLUMNS = 1024;
 
 class GraphicsScreen : public ::testing::Test {
-protected:
+   protected:
     Bench bench;
     sim::VgaModel& vga() { return bench.vga(); }
 
@@ -37,7 +37,7 @@ protected:
     std::vector<uint8_t> bankWrites();
     std::vector<uint8_t> bitMaskWrites();
 
-private:
+   private:
     std::vector<uint8_t> before_;  // the noise, one value per pixel
 };
 

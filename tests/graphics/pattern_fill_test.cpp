@@ -47,7 +47,7 @@ struct FillCase {
 };
 
 class PatternFill : public GraphicsScreen {
-protected:
+   protected:
     // The record in host memory, as the device object holds it, with the bitmap elsewhere.
     FarPtr record(const Pattern& pattern, int startRow, int startColumn) {
         const FarPtr bits = bench.hostBytes(pattern.bits);
@@ -55,8 +55,9 @@ protected:
             return std::vector<uint8_t>{uint8_t(value), uint8_t(value >> 8)};
         };
         std::vector<uint8_t> bytes;
-        for (const auto& part : {word(pattern.height), word(pattern.width), word(0), word(0),
-                                 word(bits.offset), word(bits.segment), word(startRow), word(startColumn)})
+        for (const auto& part :
+             {word(pattern.height), word(pattern.width), word(0), word(0), word(bits.offset),
+              word(bits.segment), word(startRow), word(startColumn)})
             bytes.insert(bytes.end(), part.begin(), part.end());
         return bench.hostBytes(bytes);
     }
@@ -68,7 +69,8 @@ protected:
         const std::vector<uint8_t> recordBefore = bench.read(at, PATTERN_RECORD_BYTES);
         startCounting();
         const uint8_t colour = uint8_t(seed % 15 + 1);
-        GfxPatternFill(uint16_t(c.x), uint16_t(c.y), uint16_t(c.fillWidth), uint16_t(c.fillHeight), at, colour);
+        GfxPatternFill(uint16_t(c.x), uint16_t(c.y), uint16_t(c.fillWidth), uint16_t(c.fillHeight),
+                       at, colour);
 
         PixelSet painted;
         for (int j = 0; j < c.fillHeight; ++j)
@@ -81,7 +83,8 @@ protected:
         const uint64_t rowBytes = uint64_t((c.x + c.fillWidth - 1) / 8 - c.x / 8 + 1);
         EXPECT_EQ(vga().counters.videoWrites, rowBytes * uint64_t(c.fillHeight)) << c.what;
         EXPECT_EQ(vga().counters.videoReads, rowBytes * uint64_t(c.fillHeight)) << c.what;
-        EXPECT_EQ(bench.read(at, PATTERN_RECORD_BYTES), recordBefore) << c.what << ": record changed";
+        EXPECT_EQ(bench.read(at, PATTERN_RECORD_BYTES), recordBefore)
+            << c.what << ": record changed";
     }
 };
 

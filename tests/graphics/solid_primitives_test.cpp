@@ -67,11 +67,21 @@ TEST_F(SolidPrimitives, RectanglesPaintTheirPixelsPassByPass) {
     const RectCase cases[] = {
         {"one byte column across the banks", 1016, 508, 8, 8, {0xFF}, {0x00, 0x11}},
         {"edges only, left column first", 10, 20, 12, 3, {0x3F, 0xFC}, {0x00, 0x00}},
-        {"three passes across the banks", 100, 508, 300, 8, {0x0F, 0xFF, 0xFF},
+        {"three passes across the banks",
+         100,
+         508,
+         300,
+         8,
+         {0x0F, 0xFF, 0xFF},
          {0x00, 0x11, 0x00, 0x11, 0x00, 0x11}},
         {"narrow inside one byte", 33, 5, 3, 4, {0x70}, {0x00}},
         // Each pass's step past line 1023 carries too and selects bank 1 once more.
-        {"whole screen bottom half", 0, 512, 1024, 512, {0xFF, 0xFF, 0xFF},
+        {"whole screen bottom half",
+         0,
+         512,
+         1024,
+         512,
+         {0xFF, 0xFF, 0xFF},
          {0x11, 0x11, 0x11, 0x11, 0x11, 0x11}},
     };
     for (const RectCase& c : cases) {
@@ -123,8 +133,10 @@ PixelSet oracleLine(int x1, int y1, int x2, int y2) {
         // ceil(i * minor / major - 1/2) in integers: the number of minor steps so far.
         const int twice = 2 * i * minor - major;
         const int steps = major == 0 ? 0 : std::max(0, (twice + 2 * major - 1) / (2 * major));
-        if (alongX) pixels.insert({x1 + i, y1 + direction * steps});
-        else pixels.insert({x1 + direction * steps, y1 + i});
+        if (alongX)
+            pixels.insert({x1 + i, y1 + direction * steps});
+        else
+            pixels.insert({x1 + direction * steps, y1 + i});
     }
     return pixels;
 }
@@ -138,7 +150,11 @@ TEST_F(SolidPrimitives, LinesPaintTheListedPixels) {
     const LineCase cases[] = {
         {0, 0, 2, 1, {{0, 0}, {1, 0}, {2, 1}}},
         {2, 1, 0, 0, {{0, 0}, {1, 0}, {2, 1}}},
-        {0, 0, 10, 3, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 2}, {7, 2}, {8, 2}, {9, 3}, {10, 3}}},
+        {0,
+         0,
+         10,
+         3,
+         {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 2}, {7, 2}, {8, 2}, {9, 3}, {10, 3}}},
         {0, 4, 2, 0, {{2, 0}, {2, 1}, {1, 2}, {1, 3}, {0, 4}}},
         {5, 5, 5, 5, {{5, 5}}},
         {0, 0, 5, 5, {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}}},
@@ -150,9 +166,11 @@ TEST_F(SolidPrimitives, LinesPaintTheListedPixels) {
         SetUp();
         GfxDrawLine(int16_t(c.x1), int16_t(c.y1), int16_t(c.x2), int16_t(c.y2), COLOUR);
         const std::string what = "line (" + std::to_string(c.x1) + ", " + std::to_string(c.y1) +
-                                 ") to (" + std::to_string(c.x2) + ", " + std::to_string(c.y2) + ")";
+                                 ") to (" + std::to_string(c.x2) + ", " + std::to_string(c.y2) +
+                                 ")";
         expectPainted(c.pixels, COLOUR, what.c_str());
-        EXPECT_EQ(oracleLine(c.x1, c.y1, c.x2, c.y2), c.pixels) << "the oracle disagrees on " << what;
+        EXPECT_EQ(oracleLine(c.x1, c.y1, c.x2, c.y2), c.pixels)
+            << "the oracle disagrees on " << what;
     }
 }
 
@@ -195,15 +213,15 @@ TEST_F(SolidPrimitives, RandomLinesMatchTheOracleAndTheirReverse) {
 // ---- Outside the screen ------------------------------------------------------------------
 
 TEST_F(SolidPrimitives, CallsOutsideTheScreenDrawNothingOutsideIt) {
-    GfxFillSpan(1020, 5, 10, COLOUR);          // cut at column 1023
-    GfxFillSpan(0, 6, 0, COLOUR);              // no width
-    GfxFillSpan(0, 7, uint16_t(-3), COLOUR);   // negative width
-    GfxFillSpan(1024, 8, 4, COLOUR);           // starts past the screen
-    GfxFillRect(0, 1022, 2, 10, COLOUR);       // cut at line 1023
-    GfxFillRect(4, 1024, 2, 2, COLOUR);        // starts below the screen
-    GfxDrawVLine(50, 1020, 9, COLOUR);         // cut at line 1023
-    GfxDrawVLine(1024, 0, 9, COLOUR);          // column past the screen
-    GfxDrawLine(-1, 0, 10, 10, COLOUR);        // endpoint off the screen: not drawn
+    GfxFillSpan(1020, 5, 10, COLOUR);         // cut at column 1023
+    GfxFillSpan(0, 6, 0, COLOUR);             // no width
+    GfxFillSpan(0, 7, uint16_t(-3), COLOUR);  // negative width
+    GfxFillSpan(1024, 8, 4, COLOUR);          // starts past the screen
+    GfxFillRect(0, 1022, 2, 10, COLOUR);      // cut at line 1023
+    GfxFillRect(4, 1024, 2, 2, COLOUR);       // starts below the screen
+    GfxDrawVLine(50, 1020, 9, COLOUR);        // cut at line 1023
+    GfxDrawVLine(1024, 0, 9, COLOUR);         // column past the screen
+    GfxDrawLine(-1, 0, 10, 10, COLOUR);       // endpoint off the screen: not drawn
     GfxDrawLine(10, 10, 10, 1024, COLOUR);
     PixelSet painted = pixelRect(1020, 5, 4, 1);
     const PixelSet rect = pixelRect(0, 1022, 2, 2);

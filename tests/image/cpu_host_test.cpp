@@ -108,7 +108,8 @@ TEST(CpuHost, ReportsWhatTheCpuCannotGoOnFrom) {
     } cases[] = {
         // retf 2 from a procedure that removes none.
         {"unbalanced return", {0xCA, 0x02, 0x00}, SLOT_WITHOUT_WORDS, {}, "left SP"},
-        // mov ax, cs; add ax, 30h; mov ds, ax; xor si, si; cli; hlt (at offset 0xB0 + 22 x 0x10 + 10)
+        // mov ax, cs; add ax, 30h; mov ds, ax; xor si, si; cli; hlt (at offset 0xB0 + 22 x 0x10 +
+        // 10)
         {"halt with its reason",
          {0x8C, 0xC8, 0x05, 0x30, 0x00, 0x8E, 0xD8, 0x31, 0xF6, 0xFA, 0xF4},
          SLOT_WITHOUT_WORDS,
@@ -123,16 +124,19 @@ TEST(CpuHost, ReportsWhatTheCpuCannotGoOnFrom) {
         // int 21h; retf
         {"interrupt with no handler", {0xCD, 0x21, 0xCB}, SLOT_WITHOUT_WORDS, {}, "INT 33"},
         // call far F000:0400 (no gate there); retf
-        {"far call to nowhere", {0x9A, 0x00, 0x04, 0x00, 0xF0, 0xCB}, SLOT_WITHOUT_WORDS, {},
+        {"far call to nowhere",
+         {0x9A, 0x00, 0x04, 0x00, 0xF0, 0xCB},
+         SLOT_WITHOUT_WORDS,
+         {},
          "where no procedure is"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TinyMachine tiny(c.code);
         tiny.call(c.slot, c.words);
-        EXPECT_TRUE(tiny.faultMentions(c.fault)) << (tiny.machine.faults.lines().empty()
-                                                         ? std::string("no fault")
-                                                         : tiny.machine.faults.lines()[0]);
+        EXPECT_TRUE(tiny.faultMentions(c.fault))
+            << (tiny.machine.faults.lines().empty() ? std::string("no fault")
+                                                    : tiny.machine.faults.lines()[0]);
     }
 }
 

@@ -97,7 +97,8 @@ Outcome runSession(Bench& bench) {
     };
     outcome.results.push_back(uint16_t(bench.open(tools::testConfiguration())));
 
-    const std::vector<uint8_t> hello = {'H', 'e', 'l', 'l', 'o', ',', ' ', 0x82, 'w', 'o', 'r', 'l', 'd'};
+    const std::vector<uint8_t> hello = {'H',  'e', 'l', 'l', 'o', ',', ' ',
+                                        0x82, 'w', 'o', 'r', 'l', 'd'};
     const FarPtr text = bench.hostBytes(hello);
     const FarPtr fitCount = bench.hostBlock(2);
     std::vector<uint16_t> textWords = farWords(text);
@@ -117,8 +118,8 @@ Outcome runSession(Bench& bench) {
     call(SLOT_SET_POSITION, {7, 2});
     call(SLOT_CURSOR_ON, {});
     call(SLOT_TEXT_WIDTH, {uint16_t(hello.size()), textWords[0], textWords[1]});
-    call(SLOT_TEXT_FIT, {uint16_t(hello.size()), textWords[0], textWords[1], 6,
-                         fitCount.segment, fitCount.offset});
+    call(SLOT_TEXT_FIT, {uint16_t(hello.size()), textWords[0], textWords[1], 6, fitCount.segment,
+                         fitCount.offset});
     outcome.results.push_back(bench.readWord(fitCount));
     const uint32_t graphic = farPtrToU32(graphicObject(bench, machine.host));
     call(SLOT_DRAW_GRAPHIC, {uint16_t(graphic >> 16), uint16_t(graphic)});
@@ -131,8 +132,9 @@ Outcome runSession(Bench& bench) {
     const FarPtr data{0, machine.driver.dataSegment};
     outcome.state = bench.read(data, sizeof(DriverState));
     const uint16_t cellBlockAt = offsetof(DriverState, cellBlock);
-    const FarPtr cellBlock{uint16_t(outcome.state[cellBlockAt] | outcome.state[cellBlockAt + 1] << 8),
-                           uint16_t(outcome.state[cellBlockAt + 2] | outcome.state[cellBlockAt + 3] << 8)};
+    const FarPtr cellBlock{
+        uint16_t(outcome.state[cellBlockAt] | outcome.state[cellBlockAt + 1] << 8),
+        uint16_t(outcome.state[cellBlockAt + 2] | outcome.state[cellBlockAt + 3] << 8)};
     outcome.cells = bench.read(cellBlock, CELL_BUFFER_BYTES);
 
     call(SLOT_CLOSE, {});

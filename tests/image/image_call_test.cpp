@@ -35,8 +35,7 @@ TEST(ImageCall, SetRelayContextStoresThePointerInTheDataSegment) {
     ImageBench image;
     EXPECT_EQ(image.bench().callEntry(23, {0xBEEF, 0x1234}) & 0xFFFF, 0u);
     // relayContext lies in the image's DriverState, as a far pointer offset word first.
-    const std::vector<uint8_t> data =
-        image.bench().read(FarPtr{0, image.cpu().dataSegment()}, 64);
+    const std::vector<uint8_t> data = image.bench().read(FarPtr{0, image.cpu().dataSegment()}, 64);
     bool found = false;
     for (size_t i = 0; i + 3 < data.size(); ++i)
         found = found || (data[i] == 0x34 && data[i + 1] == 0x12 && data[i + 2] == 0xEF &&

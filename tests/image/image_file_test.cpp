@@ -21,7 +21,7 @@ uint16_t wordAt(const std::vector<uint8_t>& bytes, size_t at) {
 }
 
 class ImageFile : public testing::Test {
-protected:
+   protected:
     void SetUp() override {
         std::string error;
         ASSERT_TRUE(image::readMz(imageBytes(), file, error)) << error;

@@ -11,7 +11,7 @@
 namespace test {
 
 class ImageBench {
-public:
+   public:
     explicit ImageBench(BenchOptions options = {}) : bench_(options) {
         std::string error;
         loaded_ = sim::loadImageDriver(bench_.machine(), VGACELL_IMAGE_PATH, error);
@@ -23,7 +23,7 @@ public:
     sim::CpuHost& cpu() { return *sim::imageDriverHost(bench_.machine()); }
     bool loaded() const { return loaded_; }
 
-private:
+   private:
     Bench bench_;
     bool loaded_ = false;
 };

@@ -18,11 +18,12 @@ struct RecordingGate {
 };
 
 void bindRecorder(test::Bench& bench, FarPtr at, uint16_t wordCount, RecordingGate& recorder) {
-    bench.machine().gates.bind(at, "Recorder", wordCount, [&recorder](std::span<const uint16_t> words) {
-        recorder.words.assign(words.begin(), words.end());
-        ++recorder.calls;
-        return uint32_t(0x12345678);
-    });
+    bench.machine().gates.bind(at, "Recorder", wordCount,
+                               [&recorder](std::span<const uint16_t> words) {
+                                   recorder.words.assign(words.begin(), words.end());
+                                   ++recorder.calls;
+                                   return uint32_t(0x12345678);
+                               });
 }
 
 TEST(FarGates, ProcedureGetsTheWordsInPushOrderAndReturnsDxAx) {

@@ -175,7 +175,7 @@ TEST(HostModel, FailedGiveBackStillTakesTheBlockBack) {
 }
 
 class HostFiles : public ::testing::Test {
-protected:
+   protected:
     HostFiles() {
         drv.hostServices = bench.host().servicesTable();
         bench.host().addFile("font.fnt", {1, 2, 3, 4, 5, 6, 7});
@@ -184,7 +184,8 @@ protected:
         std::vector<uint8_t> bytes(name.begin(), name.end());
         bytes.push_back(0);
         std::copy(bytes.begin(), bytes.end(), drv.font.fontFile);
-        return HostResolveFile(hw::dataAddress(drv.fontLoad.path), hw::dataAddress(drv.font.fontFile));
+        return HostResolveFile(hw::dataAddress(drv.fontLoad.path),
+                               hw::dataAddress(drv.font.fontFile));
     }
     test::Bench bench;
 };

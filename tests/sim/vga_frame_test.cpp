@@ -19,7 +19,7 @@ int frameAt(const sim::Frame& frame, int x, int y) {
 }
 
 class VgaFrameTest : public VgaTest {
-protected:
+   protected:
     // Eight pixels of one value at a plane offset.
     void paint(uint32_t offset, uint8_t value) {
         for (int plane = 0; plane < 4; ++plane)
@@ -28,7 +28,8 @@ protected:
     // Sixteen vertical bars, 40 pixels each, across the first rows of an 80-byte line.
     void paintBars(int rows) {
         for (int row = 0; row < rows; ++row)
-            for (uint32_t column = 0; column < 80; ++column) paint(row * 80u + column, uint8_t(column / 5));
+            for (uint32_t column = 0; column < 80; ++column)
+                paint(row * 80u + column, uint8_t(column / 5));
     }
 };
 

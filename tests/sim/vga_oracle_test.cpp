@@ -9,7 +9,7 @@ namespace {
 
 // One plane byte at a time, one bit at a time where the rule is stated per bit.
 class PlanarOracle {
-public:
+   public:
     uint8_t graphics[9] = {0, 0, 0, 0, 0, 0, 0x05, 0x0F, 0xFF};
     uint8_t mapMask = 0x0F;
     uint8_t bank = 0;
@@ -47,14 +47,21 @@ public:
                 planes[p][offset] = latches[p];
                 continue;
             }
-            uint8_t x = mode == 0 ? ((graphics[1] >> p) & 1 ? fill : rotated)
+            uint8_t x = mode == 0   ? ((graphics[1] >> p) & 1 ? fill : rotated)
                         : mode == 2 ? uint8_t((data >> p) & 1 ? 0xFF : 0x00)
                                     : fill;
             switch ((graphics[3] >> 3) & 3) {
-            case 1: x &= latches[p]; break;
-            case 2: x |= latches[p]; break;
-            case 3: x ^= latches[p]; break;
-            default: break;
+                case 1:
+                    x &= latches[p];
+                    break;
+                case 2:
+                    x |= latches[p];
+                    break;
+                case 3:
+                    x ^= latches[p];
+                    break;
+                default:
+                    break;
             }
             const uint8_t mask = mode == 3 ? uint8_t(graphics[8] & rotated) : graphics[8];
             planes[p][offset] = uint8_t((x & mask) | (latches[p] & ~mask));

@@ -16,7 +16,7 @@ namespace test {
 using PlaneBytes = std::array<uint8_t, 4>;  // plane 0 first
 
 class VgaTest : public ::testing::Test {
-protected:
+   protected:
     std::vector<uint8_t> ram = std::vector<uint8_t>(0x100000, 0);
     sim::VgaModel vga;
     sim::VideoBios bios{vga, ram.data()};
@@ -43,9 +43,7 @@ protected:
         for (int plane = 0; plane < 4; ++plane) bytes[plane] = vga.planeByte(plane, offset);
         return bytes;
     }
-    PlaneBytes latches() const {
-        return {vga.latch(0), vga.latch(1), vga.latch(2), vga.latch(3)};
-    }
+    PlaneBytes latches() const { return {vga.latch(0), vga.latch(1), vga.latch(2), vga.latch(3)}; }
     // Reads the attribute register through the ports, leaving the flip-flop in index state.
     uint8_t readAttribute(uint8_t index) {
         vga.portRead(vga.crtcBase() + 6);

@@ -12,7 +12,9 @@ FarPtr farOf(uint32_t linear) { return FarPtr{uint16_t(linear & 15), uint16_t(li
 
 }  // namespace
 
-Bench::Bench(BenchOptions options) : machine_(sim::MachineOptions{options.strict}) { machine_.bind(); }
+Bench::Bench(BenchOptions options) : machine_(sim::MachineOptions{options.strict}) {
+    machine_.bind();
+}
 
 Bench::~Bench() {
     const sim::FaultLog& log = machine_.faults;

@@ -17,7 +17,7 @@ struct BenchOptions {
 };
 
 class Bench {
-public:
+   public:
     explicit Bench(BenchOptions options = {});
     // Fails the running test, listing them, if the bench recorded faults (bad accesses,
     // far calls to nowhere or with the wrong number of words).
@@ -52,7 +52,7 @@ public:
     std::vector<std::string> faults() const;
     void clearFaults();
 
-private:
+   private:
     sim::Machine machine_;
     uint32_t resourceHandle_ = 0;
 };

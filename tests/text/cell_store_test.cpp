@@ -67,7 +67,8 @@ TEST(InvalidateBlanks, ClearsOnlyTheBlankFlagInEveryCell) {
 TEST(InvalidateBlanks, MakesEraseRepaintEveryCellOnce) {
     TextScreen screen(14);
     // Host graphics drew over blank cells: the driver's blank marks no longer hold.
-    for (uint16_t line = 0; line < 14; ++line) screen.bench.vga().setPlaneByte(2, line * 128u, 0xFF);
+    for (uint16_t line = 0; line < 14; ++line)
+        screen.bench.vga().setPlaneByte(2, line * 128u, 0xFF);
     DrvInvalidateBlanks();
     DrvSetPosition(0, 0);
     const Traffic first = screen.measure([] { DrvErase(10, 2); });

@@ -15,8 +15,8 @@ struct ShapeCase {
 };
 
 const ShapeCase SHAPE_CASES[] = {
-    {8, 1, 0, 8},    {8, 0, 768, 2},   {14, 1, 0, 14}, {14, 0, 1536, 2},
-    {14, 2, 1536, 2}, {19, 1, 0, 19},  {19, 7, 2176, 2},
+    {8, 1, 0, 8},     {8, 0, 768, 2}, {14, 1, 0, 14},   {14, 0, 1536, 2},
+    {14, 2, 1536, 2}, {19, 1, 0, 19}, {19, 7, 2176, 2},
 };
 
 TEST(CursorShape, BlockOrUnderlineByHeight) {
@@ -123,7 +123,10 @@ struct Operation {
 
 // Each covers the cursor cell (36, 5), whose block crosses from bank 0 into bank 1.
 const Operation OPERATIONS[] = {
-    {"write text", [](TextScreen& s) { s.writeCharacters(36, 4, {'p', 'q'}, 6); }},
+    {"write text",
+     [](TextScreen& s) {
+         s.writeCharacters(36, 4, {'p', 'q'}, 6);
+     }},
     {"write field",
      [](TextScreen& s) {
          DrvSetPosition(3, 36);
@@ -131,9 +134,21 @@ const Operation OPERATIONS[] = {
          s.setCellShows(36, 4, 'r');
          s.setCellShows(36, 5, 's');
      }},
-    {"fill", [](TextScreen&) { DrvSetPosition(4, 35); DrvFillBlank(3, 3, 3); }},
-    {"erase", [](TextScreen&) { DrvSetPosition(0, 36); DrvErase(8, 1); }},
-    {"set background", [](TextScreen&) { DrvSetPosition(5, 36); DrvSetBackground(1, 1, 2); }},
+    {"fill",
+     [](TextScreen&) {
+         DrvSetPosition(4, 35);
+         DrvFillBlank(3, 3, 3);
+     }},
+    {"erase",
+     [](TextScreen&) {
+         DrvSetPosition(0, 36);
+         DrvErase(8, 1);
+     }},
+    {"set background",
+     [](TextScreen&) {
+         DrvSetPosition(5, 36);
+         DrvSetBackground(1, 1, 2);
+     }},
     {"move onto it",
      [](TextScreen& s) {
          DrvSetPosition(0, 10);

@@ -93,7 +93,7 @@ TEST(Erase, OverTheCursorLeavesItOnTheBlankCell) {
     DrvCursorOn();
     DrvSetPosition(0, 27);
     DrvErase(4, 1);
-    EXPECT_EQ(screen.cell(27, 1), 0x70);  // blank, foreground 0, group kept, cursor
+    EXPECT_EQ(screen.cell(27, 1), 0x70);             // blank, foreground 0, group kept, cursor
     EXPECT_TRUE(screen.matchesOracle(27, 0, 4, 1));  // cursor lines in index 16's colours
     DrvCursorOff();
     EXPECT_TRUE(screen.matchesOracle(27, 0, 4, 1));

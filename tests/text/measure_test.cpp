@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "frame/entries.h"
-#include "text/text.h"
 #include "tests/support/bench.h"
+#include "text/text.h"
 
 namespace test {
 namespace {
@@ -20,9 +20,9 @@ constexpr uint16_t NO_FIT = 0xFFFF;  // the row measures the width only
 struct MeasureCase {
     const char* what;
     Bytes text;
-    uint16_t width;      // cells available to DrvTextFit, or NO_FIT
-    uint16_t cells;      // DrvTextWidth, or DrvTextFit's result
-    uint16_t fitBytes;   // DrvTextFit only
+    uint16_t width;     // cells available to DrvTextFit, or NO_FIT
+    uint16_t cells;     // DrvTextWidth, or DrvTextFit's result
+    uint16_t fitBytes;  // DrvTextFit only
 };
 
 const MeasureCase MEASURE_CASES[] = {
@@ -88,13 +88,15 @@ TEST(TextMeasure, CasesThroughTheEntryTable) {
         const uint16_t length = uint16_t(c.text.size());
         const FarPtr text = placeText(bench, c.text);
         if (c.width == NO_FIT) {
-            const uint32_t result = bench.callEntry(SLOT_TEXT_WIDTH, {length, text.segment, text.offset});
+            const uint32_t result =
+                bench.callEntry(SLOT_TEXT_WIDTH, {length, text.segment, text.offset});
             EXPECT_EQ(uint16_t(result), c.cells);
             continue;
         }
         const FarPtr fitBytes = bench.hostBytes({0xEE, 0xEE});
         const uint32_t result = bench.callEntry(
-            SLOT_TEXT_FIT, {length, text.segment, text.offset, c.width, fitBytes.segment, fitBytes.offset});
+            SLOT_TEXT_FIT,
+            {length, text.segment, text.offset, c.width, fitBytes.segment, fitBytes.offset});
         EXPECT_EQ(uint16_t(result), c.cells);
         const Bytes written = bench.read(fitBytes, 2);
         EXPECT_EQ(written[0] | written[1] << 8, c.fitBytes);

@@ -44,7 +44,8 @@ Screen expectedMove(const Screen& before, uint16_t glyphHeight, uint16_t fromCol
         for (uint16_t line = 0; line < glyphHeight; ++line) {
             for (uint16_t column = 0; column < width; ++column) {
                 const uint32_t to = ((toRow + row) * glyphHeight + line) * 128u + toColumn + column;
-                const uint32_t from = ((fromRow + row) * glyphHeight + line) * 128u + fromColumn + column;
+                const uint32_t from =
+                    ((fromRow + row) * glyphHeight + line) * 128u + fromColumn + column;
                 after.lines[to] = before.lines[from];
             }
         }
@@ -65,12 +66,15 @@ const MoveCase MOVE_CASES[] = {
     {"sideways right within the same rows", 14, TEXT_MODE_1023_LINES, 3, 2, 40, 5, 9, 2},
     {"sideways left within the same rows", 14, TEXT_MODE_1023_LINES, 9, 2, 40, 5, 3, 2},
     {"onto itself", 14, TEXT_MODE_1023_LINES, 5, 5, 20, 5, 5, 5},
-    {"height 8, 64 rows down one: last lines 511 and 519", 8, TEXT_MODE_1023_LINES, 0, 0, 128, 64, 0, 1},
-    {"height 8, 768 lines, 64 full rows up one across line 511", 8, TEXT_MODE_768_LINES, 0, 1, 128, 64, 0, 0},
+    {"height 8, 64 rows down one: last lines 511 and 519", 8, TEXT_MODE_1023_LINES, 0, 0, 128, 64,
+     0, 1},
+    {"height 8, 768 lines, 64 full rows up one across line 511", 8, TEXT_MODE_768_LINES, 0, 1, 128,
+     64, 0, 0},
     {"height 8, 768 lines, down one across line 512", 8, TEXT_MODE_768_LINES, 0, 60, 128, 5, 0, 61},
     {"source in bank 0, destination in bank 1", 14, TEXT_MODE_1023_LINES, 10, 2, 30, 4, 50, 50},
     {"source in bank 1, destination in bank 0", 19, TEXT_MODE_1023_LINES, 50, 40, 30, 4, 10, 2},
-    {"a block crossing the banks moved a few rows down", 14, TEXT_MODE_1023_LINES, 100, 34, 28, 5, 99, 37},
+    {"a block crossing the banks moved a few rows down", 14, TEXT_MODE_1023_LINES, 100, 34, 28, 5,
+     99, 37},
 };
 
 TEST(MoveBlock, CopiesPixelsAndCellsAsIfTakenOutFirst) {
@@ -81,7 +85,8 @@ TEST(MoveBlock, CopiesPixelsAndCellsAsIfTakenOutFirst) {
         scatterText(screen, 0, rowsUsed);
         const Screen before = capture(screen);
         DrvSetPosition(c.fromColumn, c.fromRow);
-        const Traffic traffic = screen.measure([&] { DrvMoveBlock(c.width, c.rows, c.toColumn, c.toRow); });
+        const Traffic traffic =
+            screen.measure([&] { DrvMoveBlock(c.width, c.rows, c.toColumn, c.toRow); });
         const Screen expected = expectedMove(before, c.glyphHeight, c.fromColumn, c.fromRow,
                                              c.width, c.rows, c.toColumn, c.toRow);
         const Screen after = capture(screen);

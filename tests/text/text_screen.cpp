@@ -31,7 +31,9 @@ void loadFont(Bench& bench, uint16_t glyphHeight) {
 }  // namespace
 
 TextScreen::TextScreen(uint16_t height, uint8_t biosMode)
-    : glyphHeight(height), screenRows(rowsOnScreen(height)), shows_(CELL_BUFFER_BYTES, SHOWS_NOTHING) {
+    : glyphHeight(height),
+      screenRows(rowsOnScreen(height)),
+      shows_(CELL_BUFFER_BYTES, SHOWS_NOTHING) {
     drv = DriverState{};
     hw::biosSetMode(biosMode);
     drv.videoSegment = VIDEO_SEGMENT;
@@ -104,8 +106,8 @@ uint8_t TextScreen::expectedPixel(uint8_t byte, int glyph, uint16_t line, uint16
                     if (expected != actual) {
                         return ::testing::AssertionFailure()
                                << "cell (row " << r << ", column " << c << ") byte 0x" << std::hex
-                               << int(byte) << std::dec << " line " << line << " pixel "
-                               << bit << ": expected colour " << int(expected) << ", screen shows "
+                               << int(byte) << std::dec << " line " << line << " pixel " << bit
+                               << ": expected colour " << int(expected) << ", screen shows "
                                << int(actual);
                     }
                 }

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "frame/driver_state.h"
-#include "text/text.h"
 #include "tests/support/bench.h"
+#include "text/text.h"
 
 namespace test {
 
@@ -20,8 +20,8 @@ constexpr int SHOWS_NOTHING = -1;
 
 // Colour numbers by colour index (group x 8 + foreground) and by group. Index 13 has the
 // foreground of its group's background, so its cells are one solid colour.
-constexpr uint8_t TEXT_FOREGROUND[32] = {15, 14, 13, 12, 11, 10, 3,  0,  15, 12, 10, 11, 5, 2, 6, 7,
-                                         14, 0,  9,  3,  13, 8,  1,  15, 7,  6,  5,  4,  3, 2, 1, 0};
+constexpr uint8_t TEXT_FOREGROUND[32] = {15, 14, 13, 12, 11, 10, 3, 0,  15, 12, 10, 11, 5, 2, 6, 7,
+                                         14, 0,  9,  3,  13, 8,  1, 15, 7,  6,  5,  4,  3, 2, 1, 0};
 constexpr uint8_t TEXT_BACKGROUND[4] = {1, 2, 4, 9};
 constexpr uint8_t EQUAL_COLOURS_INDEX = 13;
 
@@ -36,7 +36,7 @@ struct Traffic {
 };
 
 class TextScreen {
-public:
+   public:
     explicit TextScreen(uint16_t glyphHeight, uint8_t biosMode = TEXT_MODE_1023_LINES);
 
     Bench bench;
@@ -44,7 +44,9 @@ public:
     const uint16_t screenRows;  // rows blanked at the start: as many as the store and frame hold
 
     uint8_t cell(uint16_t row, uint16_t column);
-    void setCellShows(uint16_t row, uint16_t column, int glyph) { shows_[index(row, column)] = glyph; }
+    void setCellShows(uint16_t row, uint16_t column, int glyph) {
+        shows_[index(row, column)] = glyph;
+    }
     int cellShows(uint16_t row, uint16_t column) const { return shows_[index(row, column)]; }
     // The model of what cells show follows a block move as the driver does it.
     void moveShows(uint16_t fromRow, uint16_t fromColumn, uint16_t width, uint16_t rows,
@@ -70,8 +72,10 @@ public:
     // Number of cells in the CellBuffer carrying CELL_CURSOR.
     int cursorFlags();
 
-private:
-    static uint16_t index(uint16_t row, uint16_t column) { return uint16_t(row * CELL_COLUMNS + column); }
+   private:
+    static uint16_t index(uint16_t row, uint16_t column) {
+        return uint16_t(row * CELL_COLUMNS + column);
+    }
     std::vector<int> shows_;
 };
 

@@ -23,30 +23,79 @@ struct FieldCase {
 };
 
 const FieldCase FIELD_CASES[] = {
-    {"lead 0: text, then blanks", 10, 0, {'A', 'B'}, true,
+    {"lead 0: text, then blanks",
+     10,
+     0,
+     {'A', 'B'},
+     true,
      {'A', 'B', BLANK, BLANK, BLANK, BLANK, BLANK, BLANK, BLANK, BLANK}},
-    {"lead 3: three blanks open the field", 10, 3, {'A', 'B'}, true,
+    {"lead 3: three blanks open the field",
+     10,
+     3,
+     {'A', 'B'},
+     true,
      {BLANK, BLANK, BLANK, 'A', 'B', BLANK, BLANK, BLANK, BLANK, BLANK}},
-    {"lead -2: two cells of text lie before the field", 5, -2,
-     {'A', 'B', 'C', 'D', 'E', 'F', 'G'}, true, {'C', 'D', 'E', 'F', 'G'}},
-    {"lead -1 over a two-cell code: its second cell opens the field", 4, -1,
-     {0x10, 0x11, 0x20, 'A', 'B'}, true, {0xB1, 'A', 'B', BLANK}},
-    {"lead -5 past a three-byte text: all blank", 4, -5, {'A', 'B', 'C'}, true,
+    {"lead -2: two cells of text lie before the field",
+     5,
+     -2,
+     {'A', 'B', 'C', 'D', 'E', 'F', 'G'},
+     true,
+     {'C', 'D', 'E', 'F', 'G'}},
+    {"lead -1 over a two-cell code: its second cell opens the field",
+     4,
+     -1,
+     {0x10, 0x11, 0x20, 'A', 'B'},
+     true,
+     {0xB1, 'A', 'B', BLANK}},
+    {"lead -5 past a three-byte text: all blank",
+     4,
+     -5,
+     {'A', 'B', 'C'},
+     true,
      {BLANK, BLANK, BLANK, BLANK}},
-    {"lead -2 steps over zero-cell codes without counting them", 3, -2,
-     {'A', 0x00, 'B', 0x18, 0x41, 'C'}, true, {'C', BLANK, BLANK}},
-    {"a two-cell code cut by the right edge", 3, 0, {'A', 'B', 0x10, 0x11, 0x20}, true,
+    {"lead -2 steps over zero-cell codes without counting them",
+     3,
+     -2,
+     {'A', 0x00, 'B', 0x18, 0x41, 'C'},
+     true,
+     {'C', BLANK, BLANK}},
+    {"a two-cell code cut by the right edge",
+     3,
+     0,
+     {'A', 'B', 0x10, 0x11, 0x20},
+     true,
      {'A', 'B', 0xB1}},
     {"the edge cuts the text; the rest is not read", 2, 0, {'A', 'B', 'C', 'D'}, true, {'A', 'B'}},
-    {"a two-cell code fills two cells", 4, 0, {0x10, 0x11, 0x20, 'X'}, true, {0xB1, 0xB1, 'X', BLANK}},
-    {"length 0: the whole field is blanked", 6, 0, {}, true,
+    {"a two-cell code fills two cells",
+     4,
+     0,
+     {0x10, 0x11, 0x20, 'X'},
+     true,
+     {0xB1, 0xB1, 'X', BLANK}},
+    {"length 0: the whole field is blanked",
+     6,
+     0,
+     {},
+     true,
      {BLANK, BLANK, BLANK, BLANK, BLANK, BLANK}},
     {"width 0, lead 0: nothing", 0, 0, {'A'}, true, {}},
-    {"a lead above the width is taken as the width", 4, 9, {'A'}, true,
+    {"a lead above the width is taken as the width",
+     4,
+     9,
+     {'A'},
+     true,
      {BLANK, BLANK, BLANK, BLANK}},
-    {"over cells already blank, length 0: nothing changes", 8, 0, {}, false,
+    {"over cells already blank, length 0: nothing changes",
+     8,
+     0,
+     {},
+     false,
      {BLANK, BLANK, BLANK, BLANK, BLANK, BLANK, BLANK, BLANK}},
-    {"a code cut short at the end paints nothing of it", 3, 0, {'A', 0x01}, true,
+    {"a code cut short at the end paints nothing of it",
+     3,
+     0,
+     {'A', 0x01},
+     true,
      {'A', BLANK, BLANK}},
 };
 
@@ -70,16 +119,17 @@ TEST(WriteField, LeadsEdgesAndBlanking) {
         SCOPED_TRACE(c.what);
         TextScreen screen(14);
         if (c.prefilled) {
-            screen.writeCharacters(FIELD_ROW, FIELD_COLUMN, std::vector<uint8_t>(PREFILLED, 'z'), 7);
+            screen.writeCharacters(FIELD_ROW, FIELD_COLUMN, std::vector<uint8_t>(PREFILLED, 'z'),
+                                   7);
         }
         const std::vector<uint32_t> before = screen.snapshotLines(FIELD_ROW * 14, 14);
         DrvSetPosition(FIELD_COLUMN, FIELD_ROW);
         const FarPtr text = screen.text(c.text.empty() ? std::vector<uint8_t>{0xEE} : c.text);
-        const Traffic traffic = screen.measure([&] {
-            DrvWriteField(uint16_t(c.text.size()), text, FIELD_COLOUR, c.lead, c.width);
-        });
+        const Traffic traffic = screen.measure(
+            [&] { DrvWriteField(uint16_t(c.text.size()), text, FIELD_COLOUR, c.lead, c.width); });
         for (size_t cell = 0; cell < c.shows.size(); ++cell) {
-            if (c.shows[cell] != BLANK) screen.setCellShows(FIELD_ROW, uint16_t(FIELD_COLUMN + cell), c.shows[cell]);
+            if (c.shows[cell] != BLANK)
+                screen.setCellShows(FIELD_ROW, uint16_t(FIELD_COLUMN + cell), c.shows[cell]);
         }
         for (uint16_t cell = 0; cell < 12; ++cell) {
             EXPECT_EQ(screen.cell(FIELD_ROW, uint16_t(FIELD_COLUMN + cell)), expectedByte(c, cell))

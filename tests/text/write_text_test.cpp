@@ -55,7 +55,8 @@ TEST(WriteText, ColoursOverEveryGroupWithOneSelectionPerChange) {
     for (size_t i = 0; i < characters.size(); ++i) characters[i] = uint8_t('0' + i);
     for (uint16_t colour = 0; colour < 8; ++colour) {
         SCOPED_TRACE(testing::Message() << "colour " << colour);
-        const Traffic traffic = screen.measure([&] { screen.writeCharacters(6, 0, characters, colour); });
+        const Traffic traffic =
+            screen.measure([&] { screen.writeCharacters(6, 0, characters, colour); });
         for (uint16_t column = 0; column < 32; ++column) {
             EXPECT_EQ(screen.cell(6, column), (column / 8) << 3 | colour);
         }

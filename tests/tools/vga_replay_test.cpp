@@ -14,7 +14,7 @@ namespace test {
 namespace {
 
 class VgaReplayTest : public ::testing::Test {
-protected:
+   protected:
     std::string folder = testing::TempDir();
 
     std::string writeScript(const std::string& name, const std::string& text) {

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "hw/vga_regs.h"
-#include "text/text.h"
 #include "tests/video/screen_fixture.h"
+#include "text/text.h"
 #include "video/video.h"
 
 namespace test {
@@ -186,7 +186,8 @@ TEST(CellPainters, GlyphsOutsideTheFont) {
             const uint8_t bits = c.shows == -1   ? 0
                                  : c.shows == -2 ? slotRows[row]
                                                  : PainterScreen::glyphRow(uint16_t(c.shows), row);
-            EXPECT_EQ(screen.cellLine(20, uint16_t(16 + row)), PainterScreen::expectedLine(bits, 26))
+            EXPECT_EQ(screen.cellLine(20, uint16_t(16 + row)),
+                      PainterScreen::expectedLine(bits, 26))
                 << "row " << row;
         }
     }
@@ -207,8 +208,8 @@ TEST(CellPainters, RunOfCellsInChangingColours) {
     for (uint16_t column = 0; column < 9; ++column) {
         for (uint16_t row = 0; row < 14; ++row) {
             EXPECT_EQ(screen.cellLine(column, uint16_t(100 + row)),
-                      PainterScreen::expectedLine(PainterScreen::glyphRow(uint16_t('A' + column), row),
-                                                  indices[column]))
+                      PainterScreen::expectedLine(
+                          PainterScreen::glyphRow(uint16_t('A' + column), row), indices[column]))
                 << "column " << column << " row " << row;
         }
     }

@@ -25,7 +25,7 @@ namespace {
 using Trace = std::vector<sim::PortWrite>;
 
 class VideoHardware : public ::testing::Test {
-protected:
+   protected:
     Bench bench;
     sim::VgaModel& vga = bench.vga();
 
@@ -55,13 +55,14 @@ TEST_F(VideoHardware, ModeTableByLineCountAndColourBit) {
         int biosMode;  // -1: no mode, nothing set
     };
     const Case cases[] = {
-        {200, 0x00, 0x0E},  {200, 0x04, 0x0E}, {350, 0x04, 0x10}, {350, 0x00, 0x0F},
-        {350, 0x03, 0x0F},  {350, 0xFB, 0x0F}, {480, 0x00, 0x11}, {480, 0x04, 0x12},
-        {600, 0x04, 0x52},  {768, 0x00, 0x55}, {1023, 0x00, 0x57}, {1023, 0x04, 0x57},
-        {1024, 0x04, -1},   {0, 0x00, -1},     {201, 0x04, -1},
+        {200, 0x00, 0x0E}, {200, 0x04, 0x0E}, {350, 0x04, 0x10},  {350, 0x00, 0x0F},
+        {350, 0x03, 0x0F}, {350, 0xFB, 0x0F}, {480, 0x00, 0x11},  {480, 0x04, 0x12},
+        {600, 0x04, 0x52}, {768, 0x00, 0x55}, {1023, 0x00, 0x57}, {1023, 0x04, 0x57},
+        {1024, 0x04, -1},  {0, 0x00, -1},     {201, 0x04, -1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.lineCount << " lines, flags 0x" << std::hex << int(c.flags));
+        SCOPED_TRACE(testing::Message()
+                     << c.lineCount << " lines, flags 0x" << std::hex << int(c.flags));
         hw::biosSetMode(0x12);
         startTrace();
         const int16_t result = VidSetMode(tableMode(c.lineCount, c.flags));
@@ -124,9 +125,9 @@ TEST_F(VideoHardware, SavedModeIsRestoredExactly) {
     startTrace();
     EXPECT_EQ(VidSetMode(saved), 0);
     EXPECT_EQ(hw::biosGetMode(), 0x0F);
-    EXPECT_TRUE(vga.trace().empty());                         // nothing programmed after the BIOS
-    EXPECT_EQ(vga.crtc(vga::CRTC_OFFSET), 0x28);              // the mode's own 80-byte line
-    EXPECT_EQ(vga.attribute(vga::ATTR_MODE_CONTROL), 0x0B);   // blink as the BIOS left it
+    EXPECT_TRUE(vga.trace().empty());                        // nothing programmed after the BIOS
+    EXPECT_EQ(vga.crtc(vga::CRTC_OFFSET), 0x28);             // the mode's own 80-byte line
+    EXPECT_EQ(vga.attribute(vga::ATTR_MODE_CONTROL), 0x0B);  // blink as the BIOS left it
 }
 
 TEST_F(VideoHardware, PaletteRequestSetsItsRegisters) {
@@ -134,7 +135,8 @@ TEST_F(VideoHardware, PaletteRequestSetsItsRegisters) {
     PaletteRequest request{PALETTE_REQUEST_BYTES, 0, 0, {}};
     for (uint16_t i = 0; i < 16; ++i) request.values[i] = uint16_t(0x7700 | (i * 3 + 1));
     VidSetPalette(request);
-    for (uint8_t i = 0; i < 16; ++i) EXPECT_EQ(vga.attribute(i), i * 3 + 1) << "register " << int(i);
+    for (uint8_t i = 0; i < 16; ++i)
+        EXPECT_EQ(vga.attribute(i), i * 3 + 1) << "register " << int(i);
 
     PaletteRequest one{8, 0xFFFF, 0x0F0A, {0x15}};  // first register: its low byte only
     VidSetPalette(one);
@@ -197,7 +199,8 @@ TEST_F(VideoHardware, StepsCrossBanksOnlyOnCarryOrBorrow) {
         VidSelectBank(c.bankBefore);
         startTrace();
         uint8_t bank = c.bankBefore;
-        const uint16_t next = c.down ? VidStepDown(c.offset, c.step, bank) : VidStepUp(c.offset, c.step, bank);
+        const uint16_t next =
+            c.down ? VidStepDown(c.offset, c.step, bank) : VidStepUp(c.offset, c.step, bank);
         EXPECT_EQ(next, c.next);
         EXPECT_EQ(bank, c.bankAfter);
         EXPECT_EQ(vga.bankRegister(), c.bankAfter * 0x11);

@@ -16,14 +16,15 @@ namespace test {
 
 // Colour numbers by colour index (group x 8 + foreground) and by group. Index 1 is colour 12
 // on colour 1; index 10 has its group's background as foreground, so it paints solid cells.
-constexpr uint8_t PAINTER_FOREGROUND[32] = {15, 12, 14, 13, 11, 10, 3, 0,  9, 5, 2,  7, 6, 8, 4, 1,
-                                            3,  13, 9,  12, 11, 0, 5, 15, 6, 1, 10, 8, 2, 7, 14, 4};
+constexpr uint8_t PAINTER_FOREGROUND[32] = {15, 12, 14, 13, 11, 10, 3,  0, 9,  5,  2,
+                                            7,  6,  8,  4,  1,  3,  13, 9, 12, 11, 0,
+                                            5,  15, 6,  1,  10, 8,  2,  7, 14, 4};
 constexpr uint8_t PAINTER_BACKGROUND[4] = {1, 2, 4, 11};
 constexpr uint8_t INDEX_12_ON_1 = 1;
 constexpr uint8_t INDEX_SOLID = 10;
 
 class PainterScreen {
-public:
+   public:
     // The font holds glyphCount glyphs of glyphHeight rows in a cellBlock of exactly the size
     // the open sequence allocates, so a read past the glyph area is a bench fault.
     explicit PainterScreen(uint16_t glyphHeight, uint16_t glyphCount = 0x100);
