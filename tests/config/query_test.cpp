@@ -1,6 +1,8 @@
 // CfgQuery: each identifier's chunk and record layout, the codes, and the partial ScreenInfo.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/config/config_fixture.h"
 
 namespace {
@@ -61,8 +63,10 @@ TEST(Query, EachIdentifierFillsItsRecord) {
     const Bytes modeMain = counting(0x20, 20);
     const Bytes modeAlt = counting(0x40, 20);
     auto mode = [](const Bytes& data) {
-        Bytes record = {12, 0, data[0], data[1]};
-        record.insert(record.end(), data.begin() + 2, data.begin() + 10);
+        // A length word of 12, then the chunk's first ten bytes.
+        Bytes record(12, 0);
+        record[0] = 12;
+        std::copy(data.begin(), data.begin() + 10, record.begin() + 2);
         return record;
     };
     const struct {
