@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds vgacell and writes demo.png from the built-in demo.
+# Installs only what the command line needs, builds only vgacell in its own folder
+# (build-demo/, leaving build/ as it is) and writes demo.png from the built-in demo.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build --target vgacell
-build/vgacell demo --png demo.png
+scripts/install-deps.sh demo
+scripts/configure.sh build-demo -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
+  -DVGACELL_BENCHMARKS=OFF -DVGACELL_CLANG_IMAGE=OFF
+cmake --build build-demo --target vgacell --parallel "$(nproc)"
+build-demo/vgacell demo --png demo.png

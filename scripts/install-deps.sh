@@ -1,8 +1,24 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs that a fresh machine may lack.
+# Installs the Debian packages that a purpose needs and a fresh machine may lack.
+# usage: scripts/install-deps.sh [demo|test|ci]   (default: test)
+#   demo  build the vgacell command line (scripts/demo.sh)
+#   test  build everything and run the suite (scripts/test.sh): the 16-bit image, GoogleTest,
+#         Google Benchmark, the clang image
+#   ci    what .ci/run needs besides: sanitizer and fuzzer runtimes, clang-format, dpkg-dev
 set -euo pipefail
-packages=(cmake ninja-build g++ g++-multilib clang libclang-rt-14-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libpng-dev pkg-config binutils libunicorn-dev)
+purpose=${1:-test}
+demo=(cmake ninja-build g++ binutils pkg-config libpng-dev libunicorn-dev)
+test=("${demo[@]}" g++-multilib clang libgtest-dev libgmock-dev libbenchmark-dev)
+ci=("${test[@]}" libclang-rt-14-dev clang-format dpkg-dev)
+case "$purpose" in
+  demo) packages=("${demo[@]}") ;;
+  test) packages=("${test[@]}") ;;
+  ci) packages=("${ci[@]}") ;;
+  *)
+    echo "usage: scripts/install-deps.sh [demo|test|ci]" >&2
+    exit 2
+    ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Installs a built folder into a scratch prefix, packs it with CPack as a .deb and a .tar.gz,
+# and fails unless each package holds exactly the files the install put, and the .deb depends
+# on the libraries the command line links.
+# usage: scripts/check-package.sh BUILD_DIR
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if [ $# -ne 1 ]; then
+  echo "usage: scripts/check-package.sh BUILD_DIR" >&2
+  exit 2
+fi
+build=$(cd "$1" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+(cd "$work/prefix" && find . -type f | sed 's|^\./||' | sort) >"$work/installed"
+if ! (cd "$build" && cpack -G "DEB;TGZ" -B "$work/packages" >"$work/cpack.log" 2>&1); then
+  cat "$work/cpack.log" >&2
+  exit 1
+fi
+deb=$(ls "$work"/packages/*.deb)
+tgz=$(ls "$work"/packages/*.tar.gz)
+
+# dpkg-deb -c: regular files start with '-'; their paths are ./usr/...
+dpkg-deb -c "$deb" | awk '$1 ~ /^-/ {print $6}' | sed 's|^\./usr/||' | sort >"$work/deb"
+# The archive's files sit under one top folder named after the package.
+tar tzf "$tgz" | grep -v '/$' | sed 's|^[^/]*/||' | sort >"$work/tgz"
+status=0
+for package in deb tgz; do
+  if ! diff -u "$work/installed" "$work/$package" >"$work/$package.diff"; then
+    echo "check-package: the $package package differs from cmake --install:" >&2
+    cat "$work/$package.diff" >&2
+    status=1
+  fi
+done
+depends=$(dpkg-deb -f "$deb" Depends)
+# Package names alone, one a line: "libpng16-16 (>= 1.6.2-1), libc6" -> libpng16-16, libc6.
+names=$(tr ',' '\n' <<<"$depends" | sed -E 's/^ *([^ (]+).*/\1/')
+for library in libc6 libstdc++6 libpng16-16 libunicorn2; do
+  if ! grep -qxF "$library" <<<"$names"; then
+    echo "check-package: $(basename "$deb") does not depend on $library (Depends: $depends)" >&2
+    status=1
+  fi
+done
+[ $status -eq 0 ] && echo "check-package: $(basename "$deb") and $(basename "$tgz"): $(wc -l <"$work/installed") files as installed; Depends: $depends"
+exit $status
