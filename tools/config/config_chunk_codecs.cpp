@@ -1,6 +1,7 @@
 #include "tools/config/config_chunk_codecs.h"
 
 #include "config/config.h"
+#include "frame/cell_block.h"
 #include "graphics/graphics.h"
 
 namespace tools {
@@ -146,19 +147,24 @@ bool readFontFile(FieldReader& fields, Bytes& data) {
 bool encodeFont(FieldReader& fields, Bytes& data) {
     data.assign(27, 0);
     int64_t glyphs = 0;
-    if (!readOptionalWord(fields, "passed0", data, 0) ||
-        !readWord(fields, "glyphCount", data, 2, 1, WORD_MAX) ||
+    if (!readOptionalWord(fields, "passed0", data, 0) || !readWord(fields, "glyphCount", data, 2) ||
         !readOptionalWord(fields, "passed4", data, 4) ||
-        !readWord(fields, "glyphHeight", data, 6, 1, 255) ||
+        !readWord(fields, "glyphHeight", data, 6) ||
         !fields.optionalNumber("glyphs", 0, 0xFFFFFFFFLL, glyphs) ||
         !readOptionalWord(fields, "passed12", data, 12) || !readFontFile(fields, data))
         return false;
     setWord(data, 8, uint16_t(glyphs));
     setWord(data, 10, uint16_t(glyphs >> 16));
-    if (uint32_t(getWord(data, 2)) * getWord(data, 6) > 49259)
-        return fields.failHere(
-            "glyphCount x glyphHeight is more than the 49259 glyph bytes "
-            "the cell block can hold");
+    // The driver opens exactly these fonts; anything else it refuses with status 1.
+    const uint16_t height = getWord(data, 6);
+    if (height < 1 || height > MAX_PAINTED_GLYPH_HEIGHT)
+        return fields.fail(*fields.member("glyphHeight", true), "glyphHeight",
+                           "expected a number 1-" + std::to_string(MAX_PAINTED_GLYPH_HEIGHT) +
+                               ", the glyph heights the driver opens");
+    if (uint32_t(getWord(data, 2)) * height > MAX_GLYPH_BYTES)
+        return fields.failHere("glyphCount x glyphHeight is more than the " +
+                               std::to_string(MAX_GLYPH_BYTES) +
+                               " glyph bytes the driver's cell block can hold");
     return true;
 }
 

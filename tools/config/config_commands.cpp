@@ -62,7 +62,7 @@ int runConfigBuild(const Args& args) {
     if (usage != 0) return usage < 0 ? 0 : usage;
     std::vector<uint8_t> resource;
     std::string error;
-    if (!loadConfig(files.in, resource, error)) return fail(error);
+    if (!buildConfigFile(files.in, resource, error)) return fail(error);
     if (!writeWholeFile(files.out, resource, error)) return fail(error);
     return 0;
 }

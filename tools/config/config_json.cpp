@@ -133,7 +133,9 @@ bool imageFromJson(const std::string& file, const Value& document, ConfigImage& 
 bool buildConfigJson(const std::string& file, const std::string& text, Bytes& resource,
                      std::string& error) {
     Value document;
-    if (!json::parse(text, document, error)) {
+    // A byte-order mark is how some editors start UTF-8; it carries nothing.
+    const bool marked = text.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    if (!json::parse(marked ? text.substr(3) : text, document, error)) {
         error = file + ":" + error;
         return false;
     }
