@@ -2,11 +2,8 @@
 
 #include <cctype>
 
+#include "tools/common/data_dir.h"
 #include "tools/config/config_load.h"
-
-#ifndef VGACELL_SOURCE_DIR
-#define VGACELL_SOURCE_DIR "."
-#endif
 
 namespace tools {
 
@@ -23,13 +20,19 @@ const std::vector<ShippedFont>& shippedFonts() {
 std::string shippedFontFile(const std::string& fontFile) {
     std::string upper;
     for (const char c : fontFile) upper += char(std::toupper(static_cast<unsigned char>(c)));
+    const std::string data = dataDir();
+    if (data.empty()) return "";
     for (const ShippedFont& font : shippedFonts())
-        if (upper == font.fontFile) return std::string(VGACELL_SOURCE_DIR) + "/fonts/" + font.file;
+        if (upper == font.fontFile) return data + "/fonts/" + font.file;
     return "";
 }
 
 bool loadShippedFont(const std::string& fontFile, std::vector<uint8_t>& glyphs,
                      std::string& error) {
+    if (dataDir().empty()) {
+        error = dataDirMissing();
+        return false;
+    }
     const std::string path = shippedFontFile(fontFile);
     if (path.empty()) {
         error = "no shipped font is called '" + fontFile + "'";

@@ -13,7 +13,8 @@ struct ShippedFont {
 };
 
 const std::vector<ShippedFont>& shippedFonts();
-// The path of the shipped font a configuration names (case does not matter), or "".
+// The path of the shipped font a configuration names (case does not matter) in the shipped
+// data folder (tools/common/data_dir.h), or "".
 std::string shippedFontFile(const std::string& fontFile);
 bool loadShippedFont(const std::string& fontFile, std::vector<uint8_t>& glyphs, std::string& error);
 

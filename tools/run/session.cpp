@@ -187,6 +187,26 @@ bool parseArgs(const SessionEntry& entry, const std::vector<Token>& tokens, Sess
     return true;
 }
 
+// The line up to a '#' outside quotes, without the blanks around it.
+std::string withoutComment(const std::string& line) {
+    bool quoted = false;
+    size_t end = 0;
+    for (; end < line.size(); ++end) {
+        if (quoted && line[end] == '\\') {
+            ++end;
+        } else if (line[end] == '"') {
+            quoted = !quoted;
+        } else if (!quoted && line[end] == '#') {
+            break;
+        }
+    }
+    const size_t first = line.find_first_not_of(" \t");
+    const size_t last = line.find_last_not_of(" \t", end == 0 ? 0 : end - 1);
+    return first == std::string::npos || last == std::string::npos || last < first
+               ? ""
+               : line.substr(first, last - first + 1);
+}
+
 }  // namespace
 
 bool parseSession(const std::string& path, const std::string& text, Session& session,
@@ -212,6 +232,7 @@ bool parseSession(const std::string& path, const std::string& text, Session& ses
         if (!entry) return fail("expected an entry name, found '" + tokens[0].text + "'");
         SessionCall call;
         call.line = number;
+        call.text = withoutComment(line);
         call.entry = entry->name;
         call.slot = entry->slot;
         if (entry->params[0] == 'd') {

@@ -17,6 +17,7 @@ struct SessionArg {
 
 struct SessionCall {
     int line = 0;
+    std::string text;              // the line as written, without its comment
     std::string entry;             // the entry's name without the Drv prefix: "WriteText"
     uint16_t slot = 0;             // entry table slot; Open and Close too
     std::vector<SessionArg> args;  // in push order, strings standing for length and pointer

@@ -1,6 +1,9 @@
 #include "tools/run/session_player.h"
 
+#include <algorithm>
+
 #include "text/text.h"
+#include "tools/common/data_dir.h"
 #include "tools/common/embedded_defaults.h"
 #include "tools/config/config_load.h"
 #include "tools/font/font_catalog.h"
@@ -32,17 +35,31 @@ SessionPlayer::SessionPlayer(sim::Machine& machine, PlayerOptions options, std::
       renderer_(machine.memory, machine.gates) {
     renderer_.install(machine_.host);
     if (options_.fontDir.empty()) {
-        // The shipped fonts by the names the shipped configurations give them, where the
-        // source tree is at hand, and the embedded font in any case.
+        // The shipped fonts by the names the shipped configurations give them, from the
+        // shipped data beside the executable, and the embedded font in any case.
+        if (dataDir().empty()) fonts_.missingData = dataDirMissing();
         for (const ShippedFont& font : shippedFonts()) {
             std::vector<uint8_t> glyphs;
             std::string ignored;
-            if (loadShippedFont(font.fontFile, glyphs, ignored))
-                machine_.host.addFile(font.fontFile, glyphs);
+            if (!loadShippedFont(font.fontFile, glyphs, ignored)) continue;
+            machine_.host.addFile(font.fontFile, glyphs);
+            fonts_.names.push_back(font.fontFile);
         }
         machine_.host.addFile(embeddedFontFile(), embeddedFont());
-    } else
+        if (std::find(fonts_.names.begin(), fonts_.names.end(), embeddedFontFile()) ==
+            fonts_.names.end())
+            fonts_.names.push_back(embeddedFontFile());
+    } else {
         machine_.host.setFileRoot(options_.fontDir);
+        fonts_.folder = options_.fontDir;
+    }
+    for (const ServiceFailure& failure : options_.failures) {
+        if (failure.call == 0)
+            machine_.host.failService(failure.offset);
+        else
+            machine_.host.failServiceCall(failure.offset, failure.call);
+    }
+    if (options_.failCall != 0) machine_.host.failCallNumber(options_.failCall);
 }
 
 bool SessionPlayer::check(const Session& session, std::string& error) {
@@ -80,6 +97,7 @@ FarPtr SessionPlayer::placeBytes(const std::vector<uint8_t>& bytes) {
 }
 
 bool SessionPlayer::openDriver(std::vector<std::string>& problems, int line) {
+    const size_t firstCall = machine_.host.log.size();
     const uint32_t resource = machine_.host.createResource(options_.configuration);
     const FarPtr table = machine_.host.servicesTable();
     const uint32_t status = machine_.gates.call(
@@ -87,8 +105,10 @@ bool SessionPlayer::openDriver(std::vector<std::string>& problems, int line) {
         std::vector<uint16_t>{table.segment, table.offset, uint16_t(resource >> 16),
                               uint16_t(resource), 0, 0, 0});
     if (uint16_t(status) != 0) {
-        problems.push_back("line " + std::to_string(line) + ": the driver did not open: status " +
-                           std::to_string(int16_t(status)));
+        problems.push_back((line > 0 ? "line " + std::to_string(line) + ": " : std::string()) +
+                           "the driver did not open: " +
+                           openFailureText(int16_t(status), machine_.host, firstCall,
+                                           options_.configuration, fonts_));
         return false;
     }
     open_ = true;
@@ -189,38 +209,100 @@ FarPtr SessionPlayer::cellBlock() const {
     return NULL_FAR_PTR;
 }
 
-void SessionPlayer::writeOutputs(std::vector<std::string>& problems) {
-    std::string error;
-    if (!options_.pngPath.empty() && !machine_.vga.writePng(options_.pngPath, &error))
-        problems.push_back(error);
+SessionPlayer::Screen SessionPlayer::takeScreen() {
+    Screen screen;
+    screen.taken = true;
+    if (!options_.pngPath.empty()) screen.frame = machine_.vga.visibleFrame();
     if (!options_.planesPath.empty()) {
-        std::vector<uint8_t> planes;
-        planes.reserve(4 * 0x20000);
+        screen.planes.reserve(4 * 0x20000);
         for (int plane = 0; plane < 4; ++plane)
             for (uint32_t offset = 0; offset < 0x20000; ++offset)
-                planes.push_back(machine_.vga.planeByte(plane, offset));
-        if (!writeWholeFile(options_.planesPath, planes, error)) problems.push_back(error);
+                screen.planes.push_back(machine_.vga.planeByte(plane, offset));
     }
+    const FarPtr block = cellBlock();
+    if (!options_.cellsPath.empty() && !isNull(block))
+        screen.cells = machine_.memory.hostReadBytes(linearAddress(block), CELL_BUFFER_BYTES);
+    return screen;
+}
+
+void SessionPlayer::writeOutputs(const Screen& screen, std::vector<std::string>& problems) {
+    std::string error;
+    for (const std::string* path : {&options_.pngPath, &options_.planesPath, &options_.cellsPath}) {
+        if (!path->empty() && !screen.taken)
+            problems.push_back("cannot write " + *path +
+                               ": the driver never opened, so there is no screen to show");
+    }
+    if (!screen.taken) return;
+    if (!options_.pngPath.empty() &&
+        !writeFramePng(options_.pngPath, screen.frame, options_.picture, error))
+        problems.push_back(error);
+    if (!options_.planesPath.empty() && !writeWholeFile(options_.planesPath, screen.planes, error))
+        problems.push_back(error);
     if (!options_.cellsPath.empty()) {
-        const FarPtr block = cellBlock();
-        const std::vector<uint8_t> cells =
-            isNull(block) ? std::vector<uint8_t>()
-                          : machine_.memory.hostReadBytes(linearAddress(block), CELL_BUFFER_BYTES);
-        if (cells.empty())
-            problems.push_back("no cell store to write: the driver is not open");
-        else if (!writeWholeFile(options_.cellsPath, cells, error))
+        if (screen.cells.empty())
+            problems.push_back("cannot write " + options_.cellsPath + ": no cell store was found");
+        else if (!writeWholeFile(options_.cellsPath, screen.cells, error))
             problems.push_back(error);
     }
 }
 
+void SessionPlayer::writeFrame(size_t index, const std::string& entry,
+                               std::vector<std::string>& problems) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%04zu-", index);
+    const std::string path = options_.framesDir + "/" + name + entry + ".png";
+    std::string error;
+    if (!writeFramePng(path, machine_.vga.visibleFrame(), options_.picture, error))
+        problems.push_back(error);
+}
+
+void SessionPlayer::printTrace(const std::string& heading, size_t firstCall,
+                               const sim::VgaCounters& before, uint8_t modeBefore) {
+    if (options_.trace == TraceLevel::NONE || out_ == nullptr) return;
+    if (!heading.empty()) std::fprintf(out_, "%s\n", heading.c_str());
+    for (size_t i = firstCall; i < machine_.host.log.size(); ++i)
+        std::fprintf(out_, "  %s\n", serviceCallText(machine_.host, machine_.host.log[i]).c_str());
+    const uint8_t mode = machine_.bios.getMode();
+    if (mode != modeBefore) std::fprintf(out_, "  BIOS mode 0x%02X -> 0x%02X\n", modeBefore, mode);
+    if (options_.trace >= TraceLevel::PORTS) {
+        for (const sim::PortWrite& write : machine_.vga.trace())
+            std::fprintf(out_, write.word ? "  outw 0x%03x 0x%04x\n" : "  outb 0x%03x 0x%02x\n",
+                         write.port, write.value);
+        machine_.vga.clearTrace();
+    }
+    if (options_.trace == TraceLevel::ALL) {
+        const sim::VgaCounters& after = machine_.vga.counters;
+        std::fprintf(out_, "  window reads %llu, writes %llu\n",
+                     (unsigned long long)(after.videoReads - before.videoReads),
+                     (unsigned long long)(after.videoWrites - before.videoWrites));
+    }
+}
+
 bool SessionPlayer::play(const Session& session, std::vector<std::string>& problems) {
-    if (!openDriver(problems, 0)) return false;
+    const bool tracing = options_.trace != TraceLevel::NONE && out_ != nullptr;
+    if (tracing && options_.trace >= TraceLevel::PORTS) machine_.vga.setTrace(true);
     const sim::VgaCounters start = machine_.vga.counters;
-    for (const SessionCall& call : session.calls) {
+    if (tracing) std::fprintf(out_, "open (the session's start)\n");
+    size_t firstCall = machine_.host.log.size();
+    uint8_t mode = machine_.bios.getMode();
+    const bool opened = openDriver(problems, 0);
+    printTrace("", firstCall, start, mode);
+    Screen last;  // as it stood before the last close
+    for (size_t i = 0; opened && i < session.calls.size(); ++i) {
+        const SessionCall& call = session.calls[i];
         const sim::VgaCounters before = machine_.vga.counters;
+        firstCall = machine_.host.log.size();
+        mode = machine_.bios.getMode();
+        if (tracing)
+            std::fprintf(out_, "line %d: %s\n", call.line,
+                         call.text.empty() ? call.entry.c_str() : call.text.c_str());
         if (call.entry == "Open") {
-            if (!openDriver(problems, call.line)) break;
+            if (!openDriver(problems, call.line)) {
+                printTrace("", firstCall, before, mode);
+                break;
+            }
         } else if (call.entry == "Close") {
+            last = takeScreen();
             closeDriver();
         } else {
             printResult(call, this->call(call));
@@ -237,11 +319,18 @@ bool SessionPlayer::play(const Session& session, std::vector<std::string>& probl
                          (unsigned long long)(after.videoReads - before.videoReads),
                          (unsigned long long)(after.videoWrites - before.videoWrites));
         }
+        printTrace("", firstCall, before, mode);
+        if (!options_.framesDir.empty()) writeFrame(i + 1, call.entry, problems);
     }
     if (open_) {
-        writeOutputs(problems);
+        last = takeScreen();
+        const sim::VgaCounters before = machine_.vga.counters;
+        firstCall = machine_.host.log.size();
+        mode = machine_.bios.getMode();
         closeDriver();
+        printTrace(tracing ? "close (the session's end)" : "", firstCall, before, mode);
     }
+    writeOutputs(last, problems);
     if (options_.stats && out_ != nullptr) {
         const sim::VgaCounters& end = machine_.vga.counters;
         std::fprintf(out_, "stats total: port writes %llu, video reads %llu, video writes %llu\n",
@@ -249,6 +338,8 @@ bool SessionPlayer::play(const Session& session, std::vector<std::string>& probl
                      (unsigned long long)(end.videoReads - start.videoReads),
                      (unsigned long long)(end.videoWrites - start.videoWrites));
     }
+    // The host's report on every path, a failed open included: what it holds is what the
+    // driver left behind.
     for (const std::string& line : machine_.host.report()) problems.push_back(line);
     for (const std::string& line : machine_.faults.lines()) problems.push_back(line);
     return problems.empty();
