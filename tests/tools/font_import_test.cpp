@@ -5,10 +5,10 @@
 
 #include <filesystem>
 
-#include "tools/commands.h"
-#include "tools/config_load.h"
-#include "tools/font_catalog.h"
-#include "tools/font_import.h"
+#include "tools/common/commands.h"
+#include "tools/config/config_load.h"
+#include "tools/font/font_catalog.h"
+#include "tools/font/font_import.h"
 
 namespace {
 
