@@ -4,7 +4,6 @@
 # on the libraries the command line links.
 # usage: scripts/check-package.sh BUILD_DIR
 set -euo pipefail
-cd "$(dirname "$0")/.."
 if [ $# -ne 1 ]; then
   echo "usage: scripts/check-package.sh BUILD_DIR" >&2
   exit 2
@@ -40,6 +39,17 @@ names=$(tr ',' '\n' <<<"$depends" | sed -E 's/^ *([^ (]+).*/\1/')
 for library in libc6 libstdc++6 libpng16-16 libunicorn2; do
   if ! grep -qxF "$library" <<<"$names"; then
     echo "check-package: $(basename "$deb") does not depend on $library (Depends: $depends)" >&2
+    status=1
+  fi
+done
+# The packaged command line, unpacked in a scratch root, finds its data beside itself.
+dpkg-deb -x "$deb" "$work/root"
+printf 'SetPosition 1 1\nWriteText "Packed" 2\n' >"$work/session.txt"
+data="$work/root/usr/share/vgacell"
+for config in "$data"/configs/*.res; do
+  if ! VGACELL_DATA_DIR= "$work/root/usr/bin/vgacell" run "$work/session.txt" --config "$config" \
+    --cells "$work/cells" >/dev/null; then
+    echo "check-package: the packaged vgacell does not run $(basename "$config")" >&2
     status=1
   fi
 done
