@@ -7,14 +7,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <type_traits>
-#include <utility>
 #include <vector>
 
 #include "frame/driver_state.h"
 #include "graphics/graphics.h"
 #include "sim/renderer.h"
 #include "tests/image/image_fixture.h"
+#include "tests/support/state_members.h"
 #include "text/text.h"
 #include "tools/config/config_builder.h"
 
@@ -162,135 +161,6 @@ std::string firstDifference(const char* what, const std::vector<uint8_t>& native
     return "";
 }
 
-// The DriverState compared member by member: the padding between members is nobody's, and a
-// compiler may leave it uninitialised on either build. Records without padding are compared
-// whole.
-struct StateMember {
-    const char* name;
-    size_t offset;
-    size_t bytes;
-};
-
-// A row of the table; its type must hold no padding of its own.
-template <typename T>
-constexpr StateMember stateMember(const char* name, size_t offset) {
-    static_assert(std::has_unique_object_representations_v<T>, "a row with padding inside");
-    return {name, offset, sizeof(T)};
-}
-#define STATE_MEMBER(member) \
-    stateMember<decltype(drv.member)>(#member, offsetof(DriverState, member))
-
-const std::vector<StateMember>& stateMembers() {
-    static const std::vector<StateMember> members = {
-        STATE_MEMBER(dataSignature),
-        STATE_MEMBER(dataZero),
-        STATE_MEMBER(deviceHandle),
-        STATE_MEMBER(clearLength),
-        STATE_MEMBER(hostServices),
-        STATE_MEMBER(deviceObject),
-        STATE_MEMBER(relayContext),
-        STATE_MEMBER(screenInfo),
-        STATE_MEMBER(deviceSecondArgument),
-        STATE_MEMBER(savedMode),
-        STATE_MEMBER(screenMode),
-        STATE_MEMBER(screenPalette),
-        STATE_MEMBER(blankPalette),
-        STATE_MEMBER(videoSegment),
-        STATE_MEMBER(cursor.cursorShapeSpare),
-        STATE_MEMBER(cursor.cursorShape),
-        STATE_MEMBER(cursor.cursorStart),
-        STATE_MEMBER(cursor.cursorLines),
-        STATE_MEMBER(cursor.cursorShown),
-        STATE_MEMBER(cursor.cursorCell),
-        STATE_MEMBER(cursor.cursorOffset),
-        STATE_MEMBER(cursor.cursorBank),
-        STATE_MEMBER(position.cellIndex),
-        STATE_MEMBER(position.anchorCell),
-        STATE_MEMBER(position.videoOffset),
-        STATE_MEMBER(position.videoBank),
-        STATE_MEMBER(position.textRow),
-        STATE_MEMBER(cellBlock),
-        STATE_MEMBER(rowBytes),
-        STATE_MEMBER(font.passed0),
-        STATE_MEMBER(font.glyphCount),
-        STATE_MEMBER(font.passed4),
-        STATE_MEMBER(font.glyphHeight),
-        STATE_MEMBER(font.glyphs),
-        STATE_MEMBER(font.passed12),
-        STATE_MEMBER(font.fontFile),
-        STATE_MEMBER(config.cfgOpen),
-        STATE_MEMBER(config.cfgBase),
-        STATE_MEMBER(config.cfgBlocks),
-        STATE_MEMBER(config.cfgCursor),
-        STATE_MEMBER(config.cfgObjects[0].handle),
-        STATE_MEMBER(config.cfgObjects[0].size),
-        STATE_MEMBER(config.cfgBlockCount),
-        STATE_MEMBER(config.cfgObjectCount),
-        STATE_MEMBER(fontLoad.path),
-        STATE_MEMBER(fontLoad.fileVariable),
-        STATE_MEMBER(fontLoad.readCount),
-        STATE_MEMBER(open),
-        STATE_MEMBER(span),
-        STATE_MEMBER(line.firstLineBank),
-        STATE_MEMBER(line.diagonalIncrement),
-        STATE_MEMBER(line.straightIncrement),
-        STATE_MEMBER(line.rowStep),
-        STATE_MEMBER(line.columnStep),
-        STATE_MEMBER(pattern.fetchCount),
-        STATE_MEMBER(pattern.sourceBit),
-        STATE_MEMBER(pattern.sourcePointer),
-        STATE_MEMBER(pattern.bitmapBase),
-        STATE_MEMBER(pattern.rowBase),
-        STATE_MEMBER(pattern.tileWidth),
-        STATE_MEMBER(pattern.bitsLeft),
-        STATE_MEMBER(pattern.rowStride),
-        STATE_MEMBER(pattern.rowLast),
-        STATE_MEMBER(pattern.tileHeight),
-        STATE_MEMBER(pattern.tileRow),
-        STATE_MEMBER(pattern.tileColumn),
-        STATE_MEMBER(pattern.destPointer),
-        STATE_MEMBER(pattern.destRowBase),
-        STATE_MEMBER(pattern.rowsLeft),
-        STATE_MEMBER(pattern.destStartBit),
-        STATE_MEMBER(pattern.destBit),
-        STATE_MEMBER(pattern.widthLeft),
-        STATE_MEMBER(pattern.fillWidth),
-        STATE_MEMBER(pattern.fillColor),
-        STATE_MEMBER(pattern.padBits),
-        STATE_MEMBER(graphicParams),
-    };
-    return members;
-}
-
-// A member left out of the table would leave a gap wider than any padding.
-std::string stateTableGap() {
-    size_t end = 0;
-    for (const StateMember& member : stateMembers()) {
-        if (member.offset < end || member.offset - end >= alignof(DriverState))
-            return std::string("before ") + member.name;
-        end = member.offset + member.bytes;
-    }
-    return sizeof(DriverState) - end >= alignof(DriverState) ? "at the end" : "";
-}
-
-// The first member that differs, as "DriverState.NAME at offset N: native X, image Y".
-std::string stateDifference(const std::vector<uint8_t>& native, const std::vector<uint8_t>& image) {
-    if (native.size() != sizeof(DriverState) || image.size() != sizeof(DriverState))
-        return "DriverState: sizes differ";
-    for (const StateMember& member : stateMembers()) {
-        for (size_t i = member.offset; i < member.offset + member.bytes; ++i) {
-            if (native[i] != image[i]) {
-                char text[128];
-                std::snprintf(text, sizeof text,
-                              "DriverState.%s at offset 0x%zX: native %02X, image %02X",
-                              member.name, i, native[i], image[i]);
-                return text;
-            }
-        }
-    }
-    return "";
-}
-
 TEST(CrossCheck, BothBuildsLeaveTheSameScreenStateAndServiceLog) {
     // The image's bench first: the native bench binds the hw backend and resets drv.
     test::ImageBench image;
@@ -307,8 +177,8 @@ TEST(CrossCheck, BothBuildsLeaveTheSameScreenStateAndServiceLog) {
               long(fromImage.planes.size()));
     EXPECT_EQ(fromImage.results[0], 0u) << "DrvOpen";
     EXPECT_EQ(firstDifference("planes", fromNative.planes, fromImage.planes), "");
-    ASSERT_EQ(stateTableGap(), "") << "a DriverState member missing from stateMembers()";
-    EXPECT_EQ(stateDifference(fromNative.state, fromImage.state), "");
+    ASSERT_EQ(test::stateMembersGap(), "") << "a DriverState member missing from stateMembers()";
+    EXPECT_EQ(test::stateDifference(fromNative.state, fromImage.state), "");
     EXPECT_EQ(firstDifference("cells", fromNative.cells, fromImage.cells), "");
     EXPECT_EQ(fromNative.services, fromImage.services);
     EXPECT_EQ(fromNative.report, fromImage.report);
