@@ -114,8 +114,13 @@ std::string stateMembersGap() {
 }
 
 std::string stateDifference(const std::vector<uint8_t>& native, const std::vector<uint8_t>& image) {
-    if (native.size() != sizeof(DriverState) || image.size() != sizeof(DriverState))
-        return "DriverState: sizes differ";
+    if (native.size() != image.size())
+        return "DriverState: native " + std::to_string(native.size()) + " bytes, image " +
+               std::to_string(image.size());
+    if (native.empty()) return "";  // neither build had a state to show
+    if (native.size() != sizeof(DriverState))
+        return "DriverState: " + std::to_string(native.size()) + " bytes, not " +
+               std::to_string(sizeof(DriverState));
     for (const StateMember& member : stateMembers()) {
         for (size_t i = member.offset; i < member.offset + member.bytes; ++i) {
             if (native[i] != image[i]) {

@@ -23,7 +23,8 @@ const std::vector<StateMember>& stateMembers();
 std::string stateMembersGap();
 
 // The first member that differs between two copies of the DriverState's bytes, as
-// "DriverState.NAME at offset N: native X, image Y"; "" when every member is the same.
+// "DriverState.NAME at offset N: native X, image Y"; "" when every member is the same, or when
+// neither build left a state (both empty).
 std::string stateDifference(const std::vector<uint8_t>& native, const std::vector<uint8_t>& image);
 
 }  // namespace test
