@@ -120,7 +120,7 @@ TEST(CpuHost, ReportsWhatTheCpuCannotGoOnFrom) {
          {0xB8, 0x00, 0x20, 0x8E, 0xE0, 0x64, 0xA1, 0xFF, 0xFF, 0xCB},
          SLOT_WITHOUT_WORDS,
          {},
-         "past the 64 KB"},
+         "driver read at 2000:FFFF runs past the end of the segment"},
         // int 21h; retf
         {"interrupt with no handler", {0xCD, 0x21, 0xCB}, SLOT_WITHOUT_WORDS, {}, "INT 33"},
         // call far F000:0400 (no gate there); retf
