@@ -1,0 +1,141 @@
+// The adapter's video memory as the CPU reaches it: four planes packed in one 32-bit word per
+// offset, the latches, and the read and write pipelines with what they need decoded from the
+// registers when those are written. Freestanding (no hosted header), because the native hw
+// backend inlines these paths into the driver core's own loops.
+#pragma once
+#include <cstdint>
+
+namespace sim {
+
+// Expansion tables of the write pipeline: four bits to a word with 0xFF in the bytes of the
+// set bits, and each byte rotated right by 0-7 then copied to all four bytes.
+struct VgaTables {
+    uint32_t planes[16];
+    uint32_t rotated[8][256];
+    constexpr VgaTables() : planes(), rotated() {
+        for (int bits = 0; bits < 16; ++bits)
+            for (int plane = 0; plane < 4; ++plane)
+                if (bits & (1 << plane)) planes[bits] |= 0xFFu << (8 * plane);
+        for (int count = 0; count < 8; ++count)
+            for (int value = 0; value < 256; ++value)
+                rotated[count][value] =
+                    uint8_t(value >> count | value << (8 - count)) * 0x01010101u;
+    }
+};
+inline constexpr VgaTables VGA_TABLES{};
+
+struct VgaCounters {
+    uint64_t portWrites = 0;   // byte writes to any port (a 16-bit OUT counts once)
+    uint64_t videoReads = 0;   // CPU byte reads of the window
+    uint64_t videoWrites = 0;  // CPU byte writes to the window
+    // Accesses the adapter refuses; a correct driver leaves all of these at zero.
+    uint64_t bankFaults = 0;            // window access through a bank >= 2 (dropped, 0xFF)
+    uint64_t refusedPaletteWrites = 0;  // AR00-0F written while the picture is on (PAS = 1)
+    uint64_t undecodedPortWrites = 0;   // inactive CRTC block, 0x3C1, unknown ports
+    uint64_t unsupportedAccesses = 0;   // window access outside the planar 16-colour path
+};
+
+class VgaMemory {
+   public:
+    // CPU access to linear addresses 0xA0000-0xBFFFF, decoded by GR6's memory map. Inline:
+    // the bench's every video access comes here; anything unusual leaves for the slow path.
+    uint8_t memoryRead(uint32_t linear) {
+        ++counters.videoReads;
+        const uint32_t window = linear - windowBase_;
+        if (window >= readLimit_) [[unlikely]]
+            return memoryReadSlow(window);
+        latches_ = planes_[window + readBankOffset_].bits;
+        return readLatches();
+    }
+    void memoryWrite(uint32_t linear, uint8_t value) {
+        ++counters.videoWrites;
+        const uint32_t window = linear - windowBase_;
+        if (window >= writeLimit_) [[unlikely]]
+            return memoryWriteSlow(window, value);
+        storePlanes(window + writeBankOffset_, value);
+    }
+
+    VgaCounters counters;
+
+   protected:
+    VgaMemory() = default;
+    ~VgaMemory() = default;
+    VgaMemory(const VgaMemory&) = delete;
+    VgaMemory& operator=(const VgaMemory&) = delete;
+
+    uint8_t memoryReadSlow(uint32_t window);
+    void memoryWriteSlow(uint32_t window, uint8_t value);
+
+    uint8_t readLatches() const {
+        if (!readCompare_) return uint8_t(latches_ >> readMapShift_);
+        // Colour compare: a bit is 1 where every compared plane matches Colour Compare.
+        uint32_t differ = (latches_ ^ colourCompare_) & colourCare_;
+        differ |= differ >> 16;
+        differ |= differ >> 8;
+        return uint8_t(~differ);
+    }
+
+    // Data by write mode (rotated byte or Set/Reset per plane, the low nibble, Set/Reset), the
+    // function with the latches, Bit Mask against the latches (and the rotated byte in mode 3),
+    // then Map Mask; write mode 1 stores the latches through Map Mask alone (its decoded mask
+    // is 0, so the merge leaves the latches). Branches on the decoded write mode and function
+    // rather than a call through a pointer, so the store inlines into the caller's loop.
+    void storePlanes(uint32_t offset, uint8_t value) {
+        const uint32_t latches = latches_;
+        uint32_t data;
+        uint32_t mask = bitMask_;
+        if (writeMode_ == 0) [[likely]] {
+            data = (rotatedWords_[value] & rotatedData_) | constantData_;
+        } else if (writeMode_ == 2) {
+            data = VGA_TABLES.planes[value & 0x0F];
+        } else {
+            data = constantData_;
+            mask &= rotatedWords_[value];
+        }
+        switch (function_) {
+            case 1:
+                data &= latches;
+                break;
+            case 2:
+                data |= latches;
+                break;
+            case 3:
+                data ^= latches;
+                break;
+            default:
+                break;
+        }
+        const uint32_t out = ((data ^ latches) & mask) ^ latches;
+        uint32_t& word = planes_[offset].bits;
+        word ^= (word ^ out) & mapMask_;
+    }
+
+    // Planes packed as one 32-bit word per offset: byte p is plane p. A type of its own, so
+    // the compiler knows a store to the planes leaves the decoded registers alone.
+    struct PlaneWord {
+        uint32_t bits;
+    };
+    PlaneWord* planes_ = nullptr;  // 0x20000 words, owned by the model
+    uint32_t latches_ = 0;
+
+    // What the memory pipeline needs, decoded when its registers are written.
+    uint32_t windowBase_ = 0xA0000;
+    uint32_t windowSize_ = 0x20000;
+    uint32_t readLimit_ = 0;  // window offsets below these take the fast path
+    uint32_t writeLimit_ = 0;
+    uint32_t readBankOffset_ = 0;
+    uint32_t writeBankOffset_ = 0;
+    bool readCompare_ = false;
+    uint8_t readMapShift_ = 0;
+    uint8_t writeMode_ = 0;
+    uint8_t function_ = 0;                                  // GR3 bits 3-4
+    const uint32_t* rotatedWords_ = VGA_TABLES.rotated[0];  // by GR3's rotate count
+    uint32_t rotatedData_ = 0;                              // planes without Enable Set/Reset
+    uint32_t constantData_ = 0;   // Set/Reset where it applies: enabled planes (mode 0), all (3)
+    uint32_t colourCompare_ = 0;  // GR2 expanded
+    uint32_t colourCare_ = 0;     // GR7 expanded
+    uint32_t bitMask_ = 0;        // GR8 in all four bytes; 0 in write mode 1
+    uint32_t mapMask_ = 0;        // SR2 expanded
+};
+
+}  // namespace sim
