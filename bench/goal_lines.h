@@ -5,8 +5,9 @@
 //
 // Two ways to state one, from any bench/*.cpp:
 //
-//   // The ratio of two benchmarks' CPU time per iteration (the median of their repetitions
-//   // when they repeat), looked up once the run is over; nothing is printed when either one
+//   // The ratio of two benchmarks' CPU time per iteration (the fastest of their repetitions
+//   // when they repeat: ->Repetitions(5) steadies a ratio on a busy machine), looked up once
+//   // the run is over; nothing is printed when either one
 //   // did not run (a --benchmark_filter left it out). A benchmark is named as registered,
 //   // with its arguments if it has any ("BM_Fill/64"), without "/repeats:N".
 //   VGACELL_GOAL_RATIO("repaint/stores", "BM_Repaint", "BM_RepaintStores", 1.5);

@@ -53,9 +53,10 @@ struct WriteModeZeroSetResetXor {
         graphics(vga, vga::GC_DATA_ROTATE, vga::ROTATE_XOR);
     }
     template <typename Vga, typename Sink>
-    static void run(Vga& vga, uint32_t& offset, Sink&) {
+    static uint32_t run(Vga& vga, uint32_t offset, Sink&) {
         for (uint32_t i = 0; i < BYTES; ++i)
             vga.memoryWrite(WINDOW + (offset++ & 0xFFFF), uint8_t(i * 0x9D));
+        return offset;
     }
 };
 
@@ -64,8 +65,9 @@ struct LatchLoadingRead {
     template <typename Vga>
     static void setUp(Vga&) {}
     template <typename Vga, typename Sink>
-    static void run(Vga& vga, uint32_t& offset, Sink& sink) {
+    static uint32_t run(Vga& vga, uint32_t offset, Sink& sink) {
         for (uint32_t i = 0; i < BYTES; ++i) sink(vga.memoryRead(WINDOW + (offset++ & 0xFFFF)));
+        return offset;
     }
 };
 
@@ -78,12 +80,13 @@ struct WriteModeOneCopy {
         vga.portWriteWord(vga::EXT_INDEX, uint16_t(vga::EXT_BANK | 0x10 << 8));
     }
     template <typename Vga, typename Sink>
-    static void run(Vga& vga, uint32_t& offset, Sink& sink) {
+    static uint32_t run(Vga& vga, uint32_t offset, Sink& sink) {
         for (uint32_t i = 0; i < BYTES; ++i) {
             const uint32_t at = WINDOW + (offset++ & 0xFFFF);
             sink(vga.memoryRead(at));
             vga.memoryWrite(at, 0);
         }
+        return offset;
     }
 };
 
@@ -95,9 +98,10 @@ struct WriteModeTwoMasked {
         graphics(vga, vga::GC_BIT_MASK, 0x3C);
     }
     template <typename Vga, typename Sink>
-    static void run(Vga& vga, uint32_t& offset, Sink&) {
+    static uint32_t run(Vga& vga, uint32_t offset, Sink&) {
         for (uint32_t i = 0; i < BYTES; ++i)
             vga.memoryWrite(WINDOW + (offset++ & 0xFFFF), uint8_t(i));
+        return offset;
     }
 };
 
@@ -110,52 +114,85 @@ struct Operation {
     uint32_t linear;  // the OUT's word for PORT_WORD
 };
 
-// A register write as the driver makes them: a graphics register (host odd/even and the
-// map left alone), Map Mask or the bank.
-Operation registerWrite(std::mt19937& random) {
-    static constexpr uint8_t GRAPHICS[] = {0, 1, 2, 3, 4, 5, 7, 8};
-    static constexpr uint8_t BANKS[] = {0x00, 0x01, 0x10, 0x11};
-    const uint32_t choice = random() % 10;
-    const uint8_t value = uint8_t(random());
-    if (choice < 7) {
-        const uint8_t index = GRAPHICS[random() % 8];
-        const uint8_t written = index == vga::GC_MODE ? uint8_t(value & 0x0B) : value;
-        return {Operation::PORT_WORD, 0, vga::GC_INDEX, uint32_t(index | written << 8)};
-    }
-    if (choice < 9)
-        return {Operation::PORT_WORD, 0, vga::SEQ_INDEX, uint32_t(vga::SEQ_MAP_MASK | value << 8)};
-    return {Operation::PORT_WORD, 0, vga::EXT_INDEX,
-            uint32_t(vga::EXT_BANK | BANKS[value & 3] << 8)};
+Operation graphicsWrite(uint8_t index, uint8_t value) {
+    return {Operation::PORT_WORD, 0, vga::GC_INDEX, uint32_t(index | value << 8)};
+}
+Operation sequencerWrite(uint8_t index, uint8_t value) {
+    return {Operation::PORT_WORD, 0, vga::SEQ_INDEX, uint32_t(index | value << 8)};
+}
+Operation bankWrite(uint8_t value) {
+    return {Operation::PORT_WORD, 0, vga::EXT_INDEX, uint32_t(vga::EXT_BANK | value << 8)};
 }
 
-// Bursts as a painter makes them: runs of writes or reads along a line or down a column,
-// copies (a read and a write per byte), and a few register writes between them.
+// Register writes in the driver's groups, with random values: a cell's bank, a colour
+// selection, a fill's set-up (Map Mask, mode, Bit Mask, function), a graphics primitive's
+// colour. Host odd/even and the memory map stay as the mode set left them.
+void appendRegisterGroup(std::mt19937& random, std::vector<Operation>& stream) {
+    static constexpr uint8_t BANKS[] = {0x00, 0x01, 0x10, 0x11};
+    static constexpr uint8_t MODES[] = {0x00, 0x01, 0x02, 0x03, 0x08, 0x0A};
+    const auto byte = [&random] { return uint8_t(random()); };
+    switch (random() % 4) {
+        case 0:
+            stream.push_back(bankWrite(BANKS[random() % 4]));
+            break;
+        case 1:
+            stream.push_back(bankWrite(BANKS[random() % 4]));
+            stream.push_back(graphicsWrite(vga::GC_ENABLE_SET_RESET, byte()));
+            break;
+        case 2:
+            stream.push_back(sequencerWrite(vga::SEQ_MAP_MASK, byte()));
+            stream.push_back(graphicsWrite(vga::GC_MODE, MODES[random() % 6]));
+            stream.push_back(graphicsWrite(vga::GC_BIT_MASK, byte()));
+            stream.push_back(graphicsWrite(vga::GC_DATA_ROTATE, byte()));
+            break;
+        default:
+            stream.push_back(graphicsWrite(vga::GC_SET_RESET, byte()));
+            stream.push_back(graphicsWrite(vga::GC_ENABLE_SET_RESET, byte()));
+            stream.push_back(graphicsWrite(vga::GC_COLOR_COMPARE, byte()));
+            stream.push_back(graphicsWrite(vga::GC_READ_MAP_SELECT, byte()));
+            break;
+    }
+}
+
+// What the driver's primitives send the adapter, one after another across the screen:
+// glyph cells (a bank, then a byte down each of 14 lines), colour selections (their
+// register writes and a latch load), runs along a line, copies of a line in write mode 1,
+// and the register groups between them.
 std::vector<Operation> mixedStream() {
     std::mt19937 random(20261222);
     std::vector<Operation> stream;
     uint32_t cursor = 0;
+    const auto at = [&cursor](uint32_t step) { return WINDOW + ((cursor + step) & 0xFFFF); };
     while (stream.size() < 0x10000) {
-        const uint32_t burst = random() % 20;
-        if (burst < 4) {
-            for (uint32_t count = 1 + random() % 3; count > 0; --count)
-                stream.push_back(registerWrite(random));
-            continue;
+        const uint32_t run = 16 + random() % 112;
+        switch (random() % 5) {
+            case 0:
+                for (uint32_t cell = 0; cell < run / 8; ++cell, ++cursor) {
+                    stream.push_back(bankWrite(cursor & 0x8000 ? 0x11 : 0x00));
+                    for (uint32_t line = 0; line < 14; ++line)
+                        stream.push_back({Operation::WRITE, uint8_t(random()), 0, at(line * 128)});
+                }
+                break;
+            case 1:
+                stream.push_back(graphicsWrite(vga::GC_ENABLE_SET_RESET, uint8_t(random())));
+                stream.push_back({Operation::READ, 0, 0, at(0x7F00)});
+                break;
+            case 2:
+                for (uint32_t i = 0; i < run; ++i, ++cursor)
+                    stream.push_back({Operation::WRITE, uint8_t(random()), 0, at(0)});
+                break;
+            case 3:
+                stream.push_back(graphicsWrite(vga::GC_MODE, 0x01));
+                for (uint32_t i = 0; i < run; ++i, ++cursor) {
+                    stream.push_back({Operation::READ, 0, 0, at(14 * 128)});
+                    stream.push_back({Operation::WRITE, 0, 0, at(0)});
+                }
+                break;
+            default:
+                appendRegisterGroup(random, stream);
+                break;
         }
-        const uint32_t step = random() % 2 ? 1 : 128;
-        if (random() % 8 == 0) cursor = random();
-        for (uint32_t count = 8 + random() % 56; count > 0; --count) {
-            const uint32_t linear = WINDOW + (cursor & 0xFFFF);
-            const uint8_t value = uint8_t(random());
-            cursor += step;
-            if (burst < 12) {
-                stream.push_back({Operation::WRITE, value, 0, linear});
-            } else if (burst < 16) {
-                stream.push_back({Operation::READ, 0, 0, linear});
-            } else {
-                stream.push_back({Operation::READ, 0, 0, linear});
-                stream.push_back({Operation::WRITE, value, 0, linear ^ 0x8000});
-            }
-        }
+        if (random() % 16 == 0) cursor = random() % 0x10000 & ~127u;
     }
     return stream;
 }
@@ -169,7 +206,7 @@ struct MixedStream {
     template <typename Vga>
     static void setUp(Vga&) {}
     template <typename Vga, typename Sink>
-    static void run(Vga& vga, uint32_t&, Sink& sink) {
+    static uint32_t run(Vga& vga, uint32_t offset, Sink& sink) {
         for (const Operation& operation : operations()) {
             switch (operation.kind) {
                 case Operation::READ:
@@ -183,6 +220,7 @@ struct MixedStream {
                     break;
             }
         }
+        return offset;
     }
 };
 
@@ -192,21 +230,21 @@ struct RegisterWrites {
         static const std::vector<Operation> stream = [] {
             std::mt19937 random(1222);
             std::vector<Operation> writes;
-            for (uint32_t i = 0; i < BYTES_PER_ITERATION; ++i)
-                writes.push_back(registerWrite(random));
+            while (writes.size() < BYTES_PER_ITERATION) appendRegisterGroup(random, writes);
             return writes;
         }();
         return stream;
     }
-    static constexpr uint32_t BYTES = BYTES_PER_ITERATION;
+    static inline const uint32_t BYTES = uint32_t(operations().size());
     template <typename Vga>
     static void setUp(Vga&) {}
     template <typename Vga, typename Sink>
-    static void run(Vga& vga, uint32_t& offset, Sink& sink) {
+    static uint32_t run(Vga& vga, uint32_t offset, Sink& sink) {
         for (const Operation& operation : operations())
             vga.portWriteWord(operation.port, uint16_t(operation.linear));
         vga.memoryWrite(WINDOW + (offset & 0xFFFF), uint8_t(offset));
         sink(vga.memoryRead(WINDOW + (offset++ & 0xFFFF)));
+        return offset;
     }
 };
 
@@ -223,8 +261,8 @@ std::string disagreement() {
     uint32_t modelOffset = 0;
     uint32_t referenceOffset = 0;
     for (int iteration = 0; iteration < 20; ++iteration) {
-        Stream::run(adapter.vga, modelOffset, modelReads);
-        Stream::run(reference, referenceOffset, referenceReads);
+        modelOffset = Stream::run(adapter.vga, modelOffset, modelReads);
+        referenceOffset = Stream::run(reference, referenceOffset, referenceReads);
     }
     if (modelReads.reads != referenceReads.reads) return "the reads differ";
     for (int plane = 0; plane < 4; ++plane) {
@@ -249,7 +287,7 @@ void timeStream(benchmark::State& state, Vga& vga) {
     Stream::setUp(vga);
     DropReads sink;
     uint32_t offset = 0;
-    for (auto _ : state) Stream::run(vga, offset, sink);
+    for (auto _ : state) offset = Stream::run(vga, offset, sink);
     state.counters["ns_per_access"] =
         benchmark::Counter(double(state.iterations()) * Stream::BYTES * 1e-9,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -273,7 +311,7 @@ void registerPair(const std::string& name, const char* goalName, double goal) {
     for (auto* benchmark :
          {benchmark::RegisterBenchmark(("BM_" + name).c_str(), onModel<Stream>),
           benchmark::RegisterBenchmark(("BM_" + name + "_Reference").c_str(), onReference<Stream>)})
-        benchmark->Repetitions(5)->ReportAggregatesOnly(true)->MinTime(0.1);
+        benchmark->Repetitions(7)->MinTime(0.05);
     bench::goalRatio(goalName, ("BM_" + name).c_str(), ("BM_" + name + "_Reference").c_str(), goal);
 }
 

@@ -60,8 +60,9 @@ void VgaModel::reset() {
     readMapShift_ = 0;
     readCompare_ = false;
     writeMode_ = 0;
-    function_ = 0;
+    storeKind_ = 0;
     rotatedWords_ = VGA_TABLES.rotated[0];
+    bitMask_ = 0xFFFFFFFFu;
     decodeWriteData();
     decodeWindow();
 }
@@ -82,7 +83,7 @@ uint8_t VgaMemory::memoryReadSlow(uint32_t window) {
 void VgaMemory::memoryWriteSlow(uint32_t window, uint8_t value) {
     const uint32_t offset = window + writeBankOffset_;
     if (static_cast<VgaModel*>(this)->logWrite(window, value)) {
-        storePlanes(offset, value);
+        storePlanes(planes_[offset], value);
         return;
     }
     if (window >= windowSize_) return;
@@ -91,7 +92,7 @@ void VgaMemory::memoryWriteSlow(uint32_t window, uint8_t value) {
         return;
     }
     ++counters.unsupportedAccesses;
-    storePlanes(offset, value);
+    storePlanes(planes_[offset], value);
 }
 
 uint8_t VgaModel::planeByte(int plane, uint32_t offset) const {

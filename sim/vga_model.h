@@ -79,6 +79,7 @@ class VgaModel : public VgaMemory {
     void decodeLimits();
     bool onPlanarPath() const;
 
+    [[gnu::noinline, gnu::cold]] void recordPortWrite(uint16_t port, uint16_t value, bool word);
     void writePortByte(uint16_t port, uint8_t value);
     void writeAttribute(uint8_t value);
     void writeCrtc(uint8_t value);
@@ -92,6 +93,7 @@ class VgaModel : public VgaMemory {
     void decodePlanarPath();
     void decodeWindow();
     void decodeWriteData();
+    void decodeStoreKind();
     void decodeBank();
     uint32_t scanOffset(int row) const;
     void frameColours(Frame& frame) const;

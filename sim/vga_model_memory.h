@@ -39,25 +39,31 @@ class VgaMemory {
    public:
     // CPU access to linear addresses 0xA0000-0xBFFFF, decoded by GR6's memory map. Inline:
     // the bench's every video access comes here; anything unusual leaves for the slow path.
-    uint8_t memoryRead(uint32_t linear) {
+    [[gnu::always_inline]] uint8_t memoryRead(uint32_t linear) {
         ++counters.videoReads;
         const uint32_t window = linear - windowBase_;
         if (window >= readLimit_) [[unlikely]]
             return memoryReadSlow(window);
-        latches_ = planes_[window + readBankOffset_].bits;
+        latches_ = readPlanes_[window].bits;
         return readLatches();
     }
-    void memoryWrite(uint32_t linear, uint8_t value) {
+    [[gnu::always_inline]] void memoryWrite(uint32_t linear, uint8_t value) {
         ++counters.videoWrites;
         const uint32_t window = linear - windowBase_;
         if (window >= writeLimit_) [[unlikely]]
             return memoryWriteSlow(window, value);
-        storePlanes(window + writeBankOffset_, value);
+        storePlanes(writePlanes_[window], value);
     }
 
     VgaCounters counters;
 
    protected:
+    // Planes packed as one 32-bit word per offset: byte p is plane p. A type of its own, so
+    // the compiler knows a store to the planes leaves the decoded registers alone.
+    struct PlaneWord {
+        uint32_t bits;
+    };
+
     VgaMemory() = default;
     ~VgaMemory() = default;
     VgaMemory(const VgaMemory&) = delete;
@@ -77,45 +83,67 @@ class VgaMemory {
 
     // Data by write mode (rotated byte or Set/Reset per plane, the low nibble, Set/Reset), the
     // function with the latches, Bit Mask against the latches (and the rotated byte in mode 3),
-    // then Map Mask; write mode 1 stores the latches through Map Mask alone (its decoded mask
-    // is 0, so the merge leaves the latches). Branches on the decoded write mode and function
-    // rather than a call through a pointer, so the store inlines into the caller's loop.
-    void storePlanes(uint32_t offset, uint8_t value) {
+    // then Map Mask; write mode 1 stores the latches through Map Mask alone.
+    template <int WriteMode, int Function>
+    [[gnu::always_inline]] void storeAs(PlaneWord& target, uint8_t value) {
         const uint32_t latches = latches_;
-        uint32_t data;
-        uint32_t mask = bitMask_;
-        if (writeMode_ == 0) [[likely]] {
-            data = (rotatedWords_[value] & rotatedData_) | constantData_;
-        } else if (writeMode_ == 2) {
-            data = VGA_TABLES.planes[value & 0x0F];
-        } else {
-            data = constantData_;
-            mask &= rotatedWords_[value];
+        uint32_t out = latches;
+        if constexpr (WriteMode != 1) {
+            uint32_t data;
+            uint32_t mask = bitMask_;
+            if constexpr (WriteMode == 0) {
+                data = (rotatedWords_[value] & rotatedData_) | constantData_;
+            } else if constexpr (WriteMode == 2) {
+                data = VGA_TABLES.planes[value & 0x0F];
+            } else {
+                data = constantData_;
+                mask &= rotatedWords_[value];
+            }
+            if constexpr (Function == 1) data &= latches;
+            if constexpr (Function == 2) data |= latches;
+            if constexpr (Function == 3) data ^= latches;
+            out = ((data ^ latches) & mask) ^ latches;
         }
-        switch (function_) {
-            case 1:
-                data &= latches;
-                break;
-            case 2:
-                data |= latches;
-                break;
-            case 3:
-                data ^= latches;
-                break;
-            default:
-                break;
-        }
-        const uint32_t out = ((data ^ latches) & mask) ^ latches;
-        uint32_t& word = planes_[offset].bits;
-        word ^= (word ^ out) & mapMask_;
+        target.bits ^= (target.bits ^ out) & mapMask_;
     }
 
-    // Planes packed as one 32-bit word per offset: byte p is plane p. A type of its own, so
-    // the compiler knows a store to the planes leaves the decoded registers alone.
-    struct PlaneWord {
-        uint32_t bits;
-    };
+    // The store for the decoded write mode and function (storeKind_): a jump within the
+    // caller's code rather than a call through a pointer, so it inlines into the caller's loop.
+    [[gnu::always_inline]] void storePlanes(PlaneWord& target, uint8_t value) {
+        switch (storeKind_ & 0x0F) {
+            case 0:
+                return storeAs<0, 0>(target, value);
+            case 1:
+                return storeAs<0, 1>(target, value);
+            case 2:
+                return storeAs<0, 2>(target, value);
+            case 3:
+                return storeAs<0, 3>(target, value);
+            case 8:
+                return storeAs<2, 0>(target, value);
+            case 9:
+                return storeAs<2, 1>(target, value);
+            case 10:
+                return storeAs<2, 2>(target, value);
+            case 11:
+                return storeAs<2, 3>(target, value);
+            case 12:
+                return storeAs<3, 0>(target, value);
+            case 13:
+                return storeAs<3, 1>(target, value);
+            case 14:
+                return storeAs<3, 2>(target, value);
+            case 15:
+                return storeAs<3, 3>(target, value);
+            default:  // 4-7
+                return storeAs<1, 0>(target, value);
+        }
+    }
+
     PlaneWord* planes_ = nullptr;  // 0x20000 words, owned by the model
+    // planes_ + the bank's offset, so the fast paths index them by window offset.
+    const PlaneWord* readPlanes_ = nullptr;
+    PlaneWord* writePlanes_ = nullptr;
     uint32_t latches_ = 0;
 
     // What the memory pipeline needs, decoded when its registers are written.
@@ -128,13 +156,13 @@ class VgaMemory {
     bool readCompare_ = false;
     uint8_t readMapShift_ = 0;
     uint8_t writeMode_ = 0;
-    uint8_t function_ = 0;                                  // GR3 bits 3-4
+    uint8_t storeKind_ = 0;                                 // write mode * 4 + GR3 bits 3-4
     const uint32_t* rotatedWords_ = VGA_TABLES.rotated[0];  // by GR3's rotate count
     uint32_t rotatedData_ = 0;                              // planes without Enable Set/Reset
     uint32_t constantData_ = 0;   // Set/Reset where it applies: enabled planes (mode 0), all (3)
     uint32_t colourCompare_ = 0;  // GR2 expanded
     uint32_t colourCare_ = 0;     // GR7 expanded
-    uint32_t bitMask_ = 0;        // GR8 in all four bytes; 0 in write mode 1
+    uint32_t bitMask_ = 0;        // GR8 in all four bytes
     uint32_t mapMask_ = 0;        // SR2 expanded
 };
 

@@ -20,9 +20,67 @@ constexpr uint32_t everyPlane(uint8_t value) { return value * 0x01010101u; }
 constexpr uint32_t expand(uint8_t bits) { return VGA_TABLES.planes[bits & 0x0F]; }
 }  // namespace
 
+// Each register write decodes only the fields that register feeds.
+[[gnu::always_inline]] inline void VgaModel::writeSequencerData(uint8_t value) {
+    sequencer_[sequencerIndex_] = value;
+    if (sequencerIndex_ == vga::SEQ_MAP_MASK) {
+        mapMask_ = expand(value);
+    } else if (sequencerIndex_ == vga::SEQ_MEMORY_MODE) {
+        decodePlanarPath();
+    }
+}
+
+[[gnu::always_inline]] inline void VgaModel::writeGraphicsData(uint8_t value) {
+    graphics_[graphicsIndex_] = value;
+    switch (graphicsIndex_) {
+        case vga::GC_SET_RESET:
+        case vga::GC_ENABLE_SET_RESET:
+            decodeWriteData();
+            return;
+        case vga::GC_COLOR_COMPARE:
+            colourCompare_ = expand(value);
+            return;
+        case vga::GC_DATA_ROTATE:
+            rotatedWords_ = VGA_TABLES.rotated[value & 0x07];
+            decodeStoreKind();
+            return;
+        case vga::GC_READ_MAP_SELECT:
+            readMapShift_ = uint8_t(8 * (value & 0x03));
+            return;
+        case vga::GC_MODE:
+            writeMode_ = value & 0x03;
+            readCompare_ = (value & vga::MODE_READ_1) != 0;
+            decodeStoreKind();
+            decodeWriteData();
+            decodePlanarPath();
+            return;
+        case vga::GC_MISC:
+            decodeWindow();
+            return;
+        case vga::GC_COLOR_DONT_CARE:
+            colourCare_ = expand(value);
+            return;
+        case vga::GC_BIT_MASK:
+            bitMask_ = everyPlane(value);
+            return;
+        default:
+            return;
+    }
+}
+
+[[gnu::always_inline]] inline void VgaModel::writeExtendedData(uint8_t value) {
+    extended_[extendedIndex_] = value;
+    if (extendedIndex_ == vga::EXT_BANK) decodeBank();
+}
+
+void VgaModel::recordPortWrite(uint16_t port, uint16_t value, bool word) {
+    trace_.push_back({port, value, word});
+}
+
 void VgaModel::portWrite(uint16_t port, uint8_t value) {
     ++counters.portWrites;
-    if (tracing_) trace_.push_back({port, value, false});
+    if (tracing_) [[unlikely]]
+        recordPortWrite(port, value, false);
     writePortByte(port, value);
 }
 
@@ -31,7 +89,8 @@ void VgaModel::portWrite(uint16_t port, uint8_t value) {
 // attribute controller writes only the index.
 void VgaModel::portWriteWord(uint16_t port, uint16_t value) {
     ++counters.portWrites;
-    if (tracing_) trace_.push_back({port, value, true});
+    if (tracing_) [[unlikely]]
+        recordPortWrite(port, value, true);
     // The index/data pairs the driver writes in one OUT, straight to their data register.
     const uint8_t data = uint8_t(value >> 8);
     switch (port) {
@@ -107,58 +166,6 @@ void VgaModel::writePortByte(uint16_t port, uint8_t value) {
     }
 }
 
-// Each register write decodes only the fields that register feeds.
-void VgaModel::writeSequencerData(uint8_t value) {
-    sequencer_[sequencerIndex_] = value;
-    if (sequencerIndex_ == vga::SEQ_MAP_MASK) {
-        mapMask_ = expand(value);
-    } else if (sequencerIndex_ == vga::SEQ_MEMORY_MODE) {
-        decodePlanarPath();
-    }
-}
-
-void VgaModel::writeGraphicsData(uint8_t value) {
-    graphics_[graphicsIndex_] = value;
-    switch (graphicsIndex_) {
-        case vga::GC_SET_RESET:
-        case vga::GC_ENABLE_SET_RESET:
-            decodeWriteData();
-            return;
-        case vga::GC_COLOR_COMPARE:
-            colourCompare_ = expand(value);
-            return;
-        case vga::GC_DATA_ROTATE:
-            rotatedWords_ = VGA_TABLES.rotated[value & 0x07];
-            function_ = uint8_t((value >> 3) & 0x03);
-            return;
-        case vga::GC_READ_MAP_SELECT:
-            readMapShift_ = uint8_t(8 * (value & 0x03));
-            return;
-        case vga::GC_MODE:
-            writeMode_ = value & 0x03;
-            readCompare_ = (value & vga::MODE_READ_1) != 0;
-            decodeWriteData();
-            decodePlanarPath();
-            return;
-        case vga::GC_MISC:
-            decodeWindow();
-            return;
-        case vga::GC_COLOR_DONT_CARE:
-            colourCare_ = expand(value);
-            return;
-        case vga::GC_BIT_MASK:
-            bitMask_ = writeMode_ == 1 ? 0 : everyPlane(value);
-            return;
-        default:
-            return;
-    }
-}
-
-void VgaModel::writeExtendedData(uint8_t value) {
-    extended_[extendedIndex_] = value;
-    if (extendedIndex_ == vga::EXT_BANK) decodeBank();
-}
-
 bool VgaModel::onPlanarPath() const {
     const uint8_t memoryMode = sequencer_[vga::SEQ_MEMORY_MODE];
     return (memoryMode & 0x08) == 0 && (memoryMode & 0x04) != 0 &&
@@ -192,14 +199,16 @@ void VgaModel::decodeWindow() {
     decodeBank();
 }
 
-// Set/Reset and its enable by write mode: where they replace the rotated byte, and the
-// Bit Mask, which write mode 1 ignores.
+void VgaModel::decodeStoreKind() {
+    storeKind_ = uint8_t(writeMode_ * 4 + ((graphics_[vga::GC_DATA_ROTATE] >> 3) & 0x03));
+}
+
+// Set/Reset and its enable by write mode: where they replace the rotated byte.
 void VgaModel::decodeWriteData() {
     const uint32_t setReset = expand(graphics_[vga::GC_SET_RESET]);
     const uint32_t enable = expand(graphics_[vga::GC_ENABLE_SET_RESET]);
     rotatedData_ = ~enable;
     constantData_ = writeMode_ == 3 ? setReset : setReset & enable;
-    bitMask_ = writeMode_ == 1 ? 0 : everyPlane(graphics_[vga::GC_BIT_MASK]);
 }
 
 void VgaModel::decodeBank() {
@@ -208,6 +217,9 @@ void VgaModel::decodeBank() {
     const uint8_t bank = extended_[vga::EXT_BANK];
     readBankOffset_ = banked ? (bank & 0x0Fu) * BANK_SIZE : 0;
     writeBankOffset_ = banked ? (bank >> 4) * BANK_SIZE : 0;
+    // A bank beyond the planes has a limit of 0: its pointer is never used.
+    readPlanes_ = planes_ + (readBankOffset_ < PLANE_OFFSETS ? readBankOffset_ : 0);
+    writePlanes_ = planes_ + (writeBankOffset_ < PLANE_OFFSETS ? writeBankOffset_ : 0);
     decodeLimits();
 }
 
