@@ -61,7 +61,7 @@ void VgaModel::reset() {
     readCompare_ = false;
     writeMode_ = 0;
     storeKind_ = 0;
-    rotatedWords_ = VGA_TABLES.rotated[0];
+    rotateCount_ = 0;
     bitMask_ = 0xFFFFFFFFu;
     decodeWriteData();
     decodeWindow();

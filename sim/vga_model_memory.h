@@ -84,6 +84,12 @@ class VgaMemory {
     // Data by write mode (rotated byte or Set/Reset per plane, the low nibble, Set/Reset), the
     // function with the latches, Bit Mask against the latches (and the rotated byte in mode 3),
     // then Map Mask; write mode 1 stores the latches through Map Mask alone.
+    // The CPU byte rotated right by GR3's count, in all four bytes.
+    uint32_t rotated(uint8_t value) const {
+        const unsigned count = rotateCount_;
+        return uint8_t(value >> count | value << ((8 - count) & 7)) * 0x01010101u;
+    }
+
     template <int WriteMode, int Function>
     [[gnu::always_inline]] void storeAs(PlaneWord& target, uint8_t value) {
         const uint32_t latches = latches_;
@@ -92,12 +98,12 @@ class VgaMemory {
             uint32_t data;
             uint32_t mask = bitMask_;
             if constexpr (WriteMode == 0) {
-                data = (rotatedWords_[value] & rotatedData_) | constantData_;
+                data = (rotated(value) & rotatedData_) | constantData_;
             } else if constexpr (WriteMode == 2) {
                 data = VGA_TABLES.planes[value & 0x0F];
             } else {
                 data = constantData_;
-                mask &= rotatedWords_[value];
+                mask &= rotated(value);
             }
             if constexpr (Function == 1) data &= latches;
             if constexpr (Function == 2) data |= latches;
@@ -156,9 +162,9 @@ class VgaMemory {
     bool readCompare_ = false;
     uint8_t readMapShift_ = 0;
     uint8_t writeMode_ = 0;
-    uint8_t storeKind_ = 0;                                 // write mode * 4 + GR3 bits 3-4
-    const uint32_t* rotatedWords_ = VGA_TABLES.rotated[0];  // by GR3's rotate count
-    uint32_t rotatedData_ = 0;                              // planes without Enable Set/Reset
+    uint8_t storeKind_ = 0;       // write mode * 4 + GR3 bits 3-4
+    uint8_t rotateCount_ = 0;     // GR3 bits 0-2
+    uint32_t rotatedData_ = 0;    // planes without Enable Set/Reset
     uint32_t constantData_ = 0;   // Set/Reset where it applies: enabled planes (mode 0), all (3)
     uint32_t colourCompare_ = 0;  // GR2 expanded
     uint32_t colourCare_ = 0;     // GR7 expanded

@@ -41,7 +41,7 @@ constexpr uint32_t expand(uint8_t bits) { return VGA_TABLES.planes[bits & 0x0F];
             colourCompare_ = expand(value);
             return;
         case vga::GC_DATA_ROTATE:
-            rotatedWords_ = VGA_TABLES.rotated[value & 0x07];
+            rotateCount_ = value & 0x07;
             decodeStoreKind();
             return;
         case vga::GC_READ_MAP_SELECT:
