@@ -1,6 +1,7 @@
 // The CPU host on tiny hand-assembled images: what it must catch or carry that the real
 // driver rarely shows — a far call out to a host gate, INT 10h through the vector table, an
-// unbalanced return, a halt with its reason, an offset past 64 KB.
+// unbalanced return, a halt with its reason, a word past the end of its segment, a store to
+// the code, a loop that never returns.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -121,6 +122,18 @@ TEST(CpuHost, ReportsWhatTheCpuCannotGoOnFrom) {
          SLOT_WITHOUT_WORDS,
          {},
          "driver read at 2000:FFFF runs past the end of the segment"},
+        // mov ax, 2000h; mov gs, ax; mov gs:[0FFFFh], ax; retf
+        {"word written at offset FFFF",
+         {0xB8, 0x00, 0x20, 0x8E, 0xE8, 0x65, 0xA3, 0xFF, 0xFF, 0xCB},
+         SLOT_WITHOUT_WORDS,
+         {},
+         "driver write at 2000:FFFF runs past the end of the segment"},
+        // mov byte cs:[00B0h], 90h; retf
+        {"store to the code",
+         {0x2E, 0xC6, 0x06, 0xB0, 0x00, 0x90, 0xCB},
+         SLOT_WITHOUT_WORDS,
+         {},
+         "driver write to read-only at 040B0"},
         // int 21h; retf
         {"interrupt with no handler", {0xCD, 0x21, 0xCB}, SLOT_WITHOUT_WORDS, {}, "INT 33"},
         // call far F000:0400 (no gate there); retf
@@ -138,6 +151,31 @@ TEST(CpuHost, ReportsWhatTheCpuCannotGoOnFrom) {
             << (tiny.machine.faults.lines().empty() ? std::string("no fault")
                                                     : tiny.machine.faults.lines()[0]);
     }
+}
+
+// Where a faulting access lands: the second byte of the word at 2000:FFFF wraps to 2000:0000,
+// as natively, and the store to the code is refused.
+TEST(CpuHost, FaultingAccessesLandAsNatively) {
+    // mov ax, 2000h; mov gs, ax; mov gs:[0FFFFh], ax; mov byte cs:[00B0h], 90h; retf
+    TinyMachine tiny({0xB8, 0x00, 0x20, 0x8E, 0xE8, 0x65, 0xA3, 0xFF, 0xFF, 0x2E, 0xC6, 0x06, 0xB0,
+                      0x00, 0x90, 0xCB});
+    const uint8_t code = tiny.machine.memory.hostRead(0x40B0);
+    tiny.call(SLOT_WITHOUT_WORDS, {});
+    EXPECT_EQ(tiny.machine.memory.hostRead(0x20000), 0x20);
+    EXPECT_EQ(tiny.machine.memory.hostRead(0x30000), 0x00);
+    EXPECT_EQ(tiny.machine.memory.hostRead(0x40B0), code);
+}
+
+// A loop that never returns stops at the budget, on every machine at the same point; the next
+// call starts with the whole budget again.
+TEST(CpuHost, RunawayCodeStopsAtTheBudget) {
+    TinyMachine tiny({0xEB, 0xFE});  // jmp $
+    tiny.cpu.setBlockBudget(5000);
+    tiny.call(SLOT_WITHOUT_WORDS, {});
+    EXPECT_TRUE(tiny.faultMentions("ran 5000 blocks of instructions without returning"));
+    tiny.machine.faults.clear();
+    tiny.call(SLOT_WITHOUT_WORDS, {});
+    EXPECT_EQ(tiny.machine.faults.count(), 1u);
 }
 
 TEST(CpuHost, RefusesFilesThatAreNotDriverImages) {
