@@ -168,9 +168,9 @@ const CallDepths& callDepths(const UnicornLibrary& uc) {
 // Unicorn 2.0.1 costs: a load from mapped RAM takes a few ns and a store over 100 ns (every
 // store goes through its self-modifying-code check), while a callback costs about 35 ns either
 // way. So only the image's code pages are mapped as memory (the driver may read them, and
-// stores there trap); everything else reaches the bench through callbacks: the window straight
-// to the adapter, all other memory through the address space, which checks each byte the
-// driver touches as the native build does.
+// stores there trap); everything else reaches the bench through callbacks into the address
+// space, which passes the window to the adapter and checks each other byte the driver touches
+// as the native build does.
 
 struct CpuHost::Cpu {
     const UnicornLibrary& uc;
@@ -230,11 +230,8 @@ struct CpuHost::Cpu {
         for (const auto& [linear, byte] : overwritten) memory.ram()[linear] = byte;
         overwritten.clear();
     }
-    uint8_t readByte(uint32_t linear, bool window) {
-        return window ? vga.memoryRead(linear) : memory.driverRead(linear);
-    }
-    uint64_t read(uint32_t linear, unsigned size, bool window, uintptr_t depth);
-    void write(uint32_t linear, unsigned size, uint64_t value, bool window, uintptr_t depth);
+    uint64_t read(uint32_t linear, unsigned size, uintptr_t depth);
+    void write(uint32_t linear, unsigned size, uint64_t value, uintptr_t depth);
     // How far back the rest of an access from start goes: a segment's size when it ran past
     // the end of its segment (a fault, and the native build's offsets wrap), else 0.
     uint32_t pastSegmentEnd(uint32_t start, uint32_t end, const char* access);
@@ -281,27 +278,26 @@ uint32_t CpuHost::Cpu::pastSegmentEnd(uint32_t start, uint32_t end, const char* 
     return segmentEndFault(*this, start, end, access) ? SEGMENT_BYTES : 0;
 }
 
-uint64_t CpuHost::Cpu::read(uint32_t linear, unsigned size, bool window, uintptr_t depth) {
+uint64_t CpuHost::Cpu::read(uint32_t linear, unsigned size, uintptr_t depth) {
     if (size == 2 && depth == depths.splitRead) {
         // A half of the word at an odd address: its second half follows the first, or opens
         // the page after the code pages, whose first half the CPU read as memory.
         if (!(splitReadOpen && linear == splitReadAt + 2) && linear != codeEnd) {
             splitReadOpen = true;
             splitReadAt = linear;
-            return uint64_t(readByte(linear + 1, window)) << 8;
+            return uint64_t(memory.driverRead(linear + 1)) << 8;
         }
         splitReadOpen = false;
         uint32_t at = linear;
         if ((linear & 15) == 0) at -= pastSegmentEnd(linear - 1, linear, "read");
-        return readByte(at, window && at == linear);
+        return memory.driverRead(at);
     }
     uint64_t value = 0;
-    for (unsigned i = 0; i < size; ++i) value |= uint64_t(readByte(linear + i, window)) << (8 * i);
+    for (unsigned i = 0; i < size; ++i) value |= uint64_t(memory.driverRead(linear + i)) << (8 * i);
     return value;
 }
 
-void CpuHost::Cpu::write(uint32_t linear, unsigned size, uint64_t value, bool window,
-                         uintptr_t depth) {
+void CpuHost::Cpu::write(uint32_t linear, unsigned size, uint64_t value, uintptr_t depth) {
     if (depth == depths.splitStore) {
         // A byte of an unaligned store, the bytes in order: past the end of the segment when a
         // later one opens a paragraph that is not in it.
@@ -316,47 +312,26 @@ void CpuHost::Cpu::write(uint32_t linear, unsigned size, uint64_t value, bool wi
             storeRunWrap = 0;
         }
         storeRunNext = linear + 1;
-        if (window && at == linear)
-            vga.memoryWrite(linear, uint8_t(value));
-        else
-            memory.driverWrite(at, uint8_t(value));
+        memory.driverWrite(at, uint8_t(value));
         return;
     }
     storeRunOpen = false;
-    if (window) {
-        for (unsigned i = 0; i < size; ++i) vga.memoryWrite(linear + i, uint8_t(value >> (8 * i)));
-        return;
-    }
     for (unsigned i = 0; i < size; ++i) memory.driverWrite(linear + i, uint8_t(value >> (8 * i)));
 }
 
 namespace {
 
-[[gnu::noinline]] uint64_t windowRead(uc_engine*, uint64_t offset, unsigned size, void* user) {
-    Cpu& cpu = *static_cast<Cpu*>(user);
-    const uint32_t linear = AddressSpace::WINDOW_START + uint32_t(offset);
-    if (size == 1) return cpu.vga.memoryRead(linear);
-    return cpu.read(linear, size, true, callDepth(__builtin_frame_address(0)));
-}
-
-[[gnu::noinline]] void windowWrite(uc_engine*, uint64_t offset, unsigned size, uint64_t value,
-                                   void* user) {
-    Cpu& cpu = *static_cast<Cpu*>(user);
-    cpu.write(AddressSpace::WINDOW_START + uint32_t(offset), size, value, true,
-              callDepth(__builtin_frame_address(0)));
-}
-
 [[gnu::noinline]] uint64_t checkedRead(uc_engine*, uint64_t offset, unsigned size, void* user) {
     const Cpu::Range& range = *static_cast<Cpu::Range*>(user);
     const uint32_t linear = range.start + uint32_t(offset);
     if (size == 1) return range.cpu->memory.driverRead(linear);
-    return range.cpu->read(linear, size, false, callDepth(__builtin_frame_address(0)));
+    return range.cpu->read(linear, size, callDepth(__builtin_frame_address(0)));
 }
 
 [[gnu::noinline]] void checkedWrite(uc_engine*, uint64_t offset, unsigned size, uint64_t value,
                                     void* user) {
     const Cpu::Range& range = *static_cast<Cpu::Range*>(user);
-    range.cpu->write(range.start + uint32_t(offset), size, value, false,
+    range.cpu->write(range.start + uint32_t(offset), size, value,
                      callDepth(__builtin_frame_address(0)));
 }
 
@@ -437,16 +412,14 @@ bool CpuHost::mapMemory(std::string& error) {
         return cpu.uc.uc_mmio_map(engine, start, stop - start, checkedRead, user, checkedWrite,
                                   user) == UC_ERR_OK;
     };
-    const uint32_t windowBytes = AddressSpace::WINDOW_END - AddressSpace::WINDOW_START;
+    // Three mappings: Unicorn looks the mapping up for every access, and the last one found
+    // first, so the window shares the range of the memory around it.
     const bool mapped =
         checked(0, cpu.imageStart) &&
         cpu.uc.uc_mem_map_ptr(engine, cpu.imageStart, cpu.codeEnd - cpu.imageStart,
                               UC_PROT_READ | UC_PROT_EXEC,
                               machine_.memory.ram() + cpu.imageStart) == UC_ERR_OK &&
-        checked(cpu.codeEnd, AddressSpace::WINDOW_START) &&
-        cpu.uc.uc_mmio_map(engine, AddressSpace::WINDOW_START, windowBytes, windowRead, &cpu,
-                           windowWrite, &cpu) == UC_ERR_OK &&
-        checked(AddressSpace::WINDOW_END, end);
+        checked(cpu.codeEnd, end);
     if (!mapped) {
         error = "cannot map memory for the CPU";
         return false;
