@@ -37,9 +37,11 @@ constexpr uint16_t CPU_STACK_TOP = 0x1000;
 // outermost call returns to, and the INT 10h handler the vector table points at.
 constexpr uint16_t CPU_RETURN_TRAP = 0xFFF0;
 constexpr uint16_t CPU_VIDEO_BIOS_TRAP = 0xF065;
-// Blocks one outermost call may run, services and nested calls included: the heaviest call
-// of the tests runs under a hundredth of it.
-constexpr uint64_t CPU_CALL_BLOCKS = 100'000'000;
+// Blocks one outermost call may run, services and nested calls included. The heaviest call
+// a session can make, the longest display list of full-screen fills in the 1024 x 768 mode,
+// runs about 2 x 10^8 (a fill about 33,000); a tight runaway loop reaches the budget in
+// seconds, on every machine at the same instruction.
+constexpr uint64_t CPU_CALL_BLOCKS = 1'000'000'000;
 
 // What the CPU holds on entry to a call, for the tests of the entry thunks.
 struct CpuEntryState {
