@@ -280,17 +280,21 @@ uint32_t CpuHost::Cpu::pastSegmentEnd(uint32_t start, uint32_t end, const char* 
 
 uint64_t CpuHost::Cpu::read(uint32_t linear, unsigned size, uintptr_t depth) {
     if (size == 2 && depth == depths.splitRead) {
-        // A half of the word at an odd address: its second half follows the first, or opens
-        // the page after the code pages, whose first half the CPU read as memory.
-        if (!(splitReadOpen && linear == splitReadAt + 2) && linear != codeEnd) {
-            splitReadOpen = true;
-            splitReadAt = linear;
-            return uint64_t(memory.driverRead(linear + 1)) << 8;
+        // A half of the word at an odd address; the second comes right after the first.
+        if (splitReadOpen && linear == splitReadAt + 2) {
+            splitReadOpen = false;
+            uint32_t at = linear;
+            if ((linear & 15) == 0) at -= pastSegmentEnd(linear - 1, linear, "read");
+            return memory.driverRead(at);
         }
-        splitReadOpen = false;
-        uint32_t at = linear;
-        if ((linear & 15) == 0) at -= pastSegmentEnd(linear - 1, linear, "read");
-        return memory.driverRead(at);
+        splitReadOpen = true;
+        splitReadAt = linear;
+        // The first page after the code pages may also hold the second half of the word just
+        // before it, whose first half the CPU read as memory: both bytes, for either use. They
+        // are the image's data, which the driver may read.
+        if (linear == codeEnd)
+            return uint64_t(memory.hostRead(linear)) | uint64_t(memory.hostRead(linear + 1)) << 8;
+        return uint64_t(memory.driverRead(linear + 1)) << 8;
     }
     uint64_t value = 0;
     for (unsigned i = 0; i < size; ++i) value |= uint64_t(memory.driverRead(linear + i)) << (8 * i);
