@@ -13,9 +13,23 @@ uint8_t glyphRow(uint16_t glyph, uint16_t line) {
 
 namespace {
 
-uint16_t rowsOnScreen(uint16_t glyphHeight) {
-    const uint16_t frameRows = uint16_t(1024 / glyphHeight);
-    return frameRows < CELL_ROWS ? frameRows : CELL_ROWS;
+uint16_t modeLines(uint8_t biosMode) {
+    switch (biosMode) {
+        case TEXT_MODE_1023_LINES:
+            return 1023;
+        case TEXT_MODE_768_LINES:
+            return 768;
+        case TEXT_MODE_350_LINES:
+            return 350;
+        default:
+            return 0;  // the frame's 1024 lines
+    }
+}
+
+uint16_t rowsOnScreen(uint16_t glyphHeight, uint8_t biosMode) {
+    const uint16_t lines = modeLines(biosMode);
+    const uint16_t screenRows = uint16_t((lines == 0 ? 1024 : lines) / glyphHeight);
+    return screenRows < CELL_ROWS ? screenRows : CELL_ROWS;
 }
 
 void loadFont(Bench& bench, uint16_t glyphHeight) {
@@ -32,10 +46,11 @@ void loadFont(Bench& bench, uint16_t glyphHeight) {
 
 TextScreen::TextScreen(uint16_t height, uint8_t biosMode)
     : glyphHeight(height),
-      screenRows(rowsOnScreen(height)),
+      screenRows(rowsOnScreen(height, biosMode)),
       shows_(CELL_BUFFER_BYTES, SHOWS_NOTHING) {
     drv = DriverState{};
     hw::biosSetMode(biosMode);
+    drv.screenMode.lineCount = modeLines(biosMode);
     drv.videoSegment = VIDEO_SEGMENT;
     drv.font.glyphHeight = height;
     drv.font.glyphCount = TEXT_GLYPH_COUNT;
