@@ -14,6 +14,8 @@ CellWriter beginCellWriting(uint16_t colour) {
     return writer;
 }
 
+void writeGlyphCellApart(CellWriter& writer, uint16_t glyph) { writeGlyphCell(writer, glyph); }
+
 void writeBlankFieldCell(CellWriter& writer) {
     if (claimCell(writer)) {
         const uint16_t cell = drv.position.cellIndex;

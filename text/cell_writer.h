@@ -19,6 +19,8 @@ struct CellWriter {
 CellWriter beginCellWriting(uint16_t colour);
 template <uint16_t FixedHeight = cell_paint::ANY_GLYPH_HEIGHT>
 inline void writeGlyphCell(CellWriter& writer, uint16_t glyph);
+// writeGlyphCell out of line, for the cells a writer's own loop does not take.
+void writeGlyphCellApart(CellWriter& writer, uint16_t glyph);
 void writeBlankFieldCell(CellWriter& writer);
 void writeBlankFieldCells(CellWriter& writer, uint16_t count);
 // Puts the cursor back if one of the painted cells carried it.

@@ -14,7 +14,7 @@ inline uint8_t peekb(FarPtr p) {
     uint8_t value;
     asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%w2), %0"
                  : "=q"(value)
-                 : "r"(p.segment), "S"(p.offset)
+                 : "rm"(p.segment), "bSD"(p.offset)
                  : "memory");
     return value;
 }
@@ -23,7 +23,7 @@ inline uint16_t peekw(FarPtr p) {
     uint16_t value;
     asm volatile("movw %w1, %%fs\n\tmovw %%fs:(%w2), %0"
                  : "=r"(value)
-                 : "r"(p.segment), "S"(p.offset)
+                 : "rm"(p.segment), "bSD"(p.offset)
                  : "memory");
     return value;
 }
@@ -31,25 +31,25 @@ inline uint16_t peekw(FarPtr p) {
 inline void pokeb(FarPtr p, uint8_t value) {
     asm volatile("movw %w0, %%fs\n\tmovb %2, %%fs:(%w1)"
                  :
-                 : "r"(p.segment), "D"(p.offset), "q"(value)
+                 : "rm"(p.segment), "bSD"(p.offset), "q"(value)
                  : "memory");
 }
 
 inline void pokew(FarPtr p, uint16_t value) {
     asm volatile("movw %w0, %%fs\n\tmovw %2, %%fs:(%w1)"
                  :
-                 : "r"(p.segment), "D"(p.offset), "r"(value)
+                 : "rm"(p.segment), "bSD"(p.offset), "r"(value)
                  : "memory");
 }
 
 // Held segments: the source in FS, which the plain accessors reload, the destination in GS,
 // which nothing else touches. Neither clobbers memory: the compiler's own data is not
 // reached through them, and volatile keeps them in order with the other accesses.
-inline void holdSource(uint16_t segment) { asm volatile("movw %w0, %%fs" : : "r"(segment)); }
+inline void holdSource(uint16_t segment) { asm volatile("movw %w0, %%fs" : : "rm"(segment)); }
 
 inline uint8_t peekbHeld(uint16_t offset, uint16_t displacement) {
     uint8_t value;
-    asm volatile("movb %%fs:%c2(%w1), %0" : "=q"(value) : "S"(offset), "i"(displacement));
+    asm volatile("movb %%fs:%c2(%w1), %0" : "=q"(value) : "bSD"(offset), "i"(displacement));
     return value;
 }
 

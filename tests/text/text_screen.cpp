@@ -32,9 +32,9 @@ uint16_t rowsOnScreen(uint16_t glyphHeight, uint8_t biosMode) {
     return screenRows < CELL_ROWS ? screenRows : CELL_ROWS;
 }
 
-void loadFont(Bench& bench, uint16_t glyphHeight) {
-    std::vector<uint8_t> glyphs(size_t(glyphHeight) * TEXT_GLYPH_COUNT);
-    for (uint16_t glyph = 0; glyph < TEXT_GLYPH_COUNT; ++glyph) {
+void loadFont(Bench& bench, uint16_t glyphHeight, uint16_t glyphCount) {
+    std::vector<uint8_t> glyphs(size_t(glyphHeight) * glyphCount);
+    for (uint16_t glyph = 0; glyph < glyphCount; ++glyph) {
         for (uint16_t line = 0; line < glyphHeight; ++line) {
             glyphs[size_t(glyph) * glyphHeight + line] = glyphRow(glyph, line);
         }
@@ -44,7 +44,7 @@ void loadFont(Bench& bench, uint16_t glyphHeight) {
 
 }  // namespace
 
-TextScreen::TextScreen(uint16_t height, uint8_t biosMode)
+TextScreen::TextScreen(uint16_t height, uint8_t biosMode, uint16_t glyphCount)
     : glyphHeight(height),
       screenRows(rowsOnScreen(height, biosMode)),
       shows_(CELL_BUFFER_BYTES, SHOWS_NOTHING) {
@@ -53,11 +53,11 @@ TextScreen::TextScreen(uint16_t height, uint8_t biosMode)
     drv.screenMode.lineCount = modeLines(biosMode);
     drv.videoSegment = VIDEO_SEGMENT;
     drv.font.glyphHeight = height;
-    drv.font.glyphCount = TEXT_GLYPH_COUNT;
-    drv.cellBlock = bench.hostBlock(CELL_AREA_BYTES + uint32_t(height) * TEXT_GLYPH_COUNT);
+    drv.font.glyphCount = glyphCount;
+    drv.cellBlock = bench.hostBlock(CELL_AREA_BYTES + uint32_t(height) * glyphCount);
     drv.font.glyphs = farAdd(drv.cellBlock, CELL_AREA_BYTES);
     drv.rowBytes = uint16_t(height * LINE_BYTES);
-    loadFont(bench, height);
+    loadFont(bench, height, glyphCount);
     VidBuildColorCache(TEXT_FOREGROUND, TEXT_BACKGROUND, 8, 4);
     DrvSetPosition(0, 0);
     DrvFillBlank(CELL_COLUMNS, screenRows, 0);

@@ -38,7 +38,8 @@ struct Traffic {
 
 class TextScreen {
    public:
-    explicit TextScreen(uint16_t glyphHeight, uint8_t biosMode = TEXT_MODE_1023_LINES);
+    explicit TextScreen(uint16_t glyphHeight, uint8_t biosMode = TEXT_MODE_1023_LINES,
+                        uint16_t glyphCount = TEXT_GLYPH_COUNT);
 
     Bench bench;
     const uint16_t glyphHeight;
