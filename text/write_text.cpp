@@ -58,16 +58,15 @@ template <uint16_t FixedHeight>
         const uint8_t before = hw::peekbHeld(cell, 0);
         touched = uint8_t(touched | before);
         const uint8_t byte = uint8_t((before & 0xD8) | colour);
+        hw::pokebHeldSource(cell, byte);
         const uint8_t colorIndex = uint8_t(byte & 0xBF);
         if (colorIndex != writer.context.lastColorIndex) {
             VidSelectCellColors(writer.context, colorIndex);  // records the index it loads
-            hw::holdSource(blockSegment);
+            hw::holdSource(drv.cellBlock.segment);
         }
         const uint16_t glyph = uint16_t(glyphArea + uint16_t(character * height));
         cell_paint::paintCellInBank<FixedHeight>(writer.context, bankWord, videoOffset,
                                                  cell_paint::GlyphRows{glyph});
-        // Host memory, not the adapter's: stored after the glyph, the traffic is unchanged.
-        hw::pokeb(FarPtr{cell, blockSegment}, byte);
         textOffset = uint16_t(textOffset + 1);
         videoOffset = uint16_t(videoOffset + 1);
         cell = uint16_t(cell + 1);

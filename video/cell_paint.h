@@ -54,13 +54,21 @@ struct BlankRows {
     }
 };
 
+// The step to the next row: the bank-crossing rule, with the rare write of bank 1 out of
+// line (VidSelectBankOne keeps every register), so that the row loops hold no constants for it.
+[[gnu::always_inline]] inline void stepRow(RowTarget& target) {
+    if (hw::addCarries(target.offset, LINE_BYTES)) [[unlikely]] {
+        target.bank = 1;
+        VidSelectBankOne();
+    }
+}
 [[gnu::always_inline]] inline void paintRow(RowTarget& target, uint8_t bits) {
     hw::pokebHeld(target.offset, bits);
-    target.offset = VidStepDown(target.offset, LINE_BYTES, target.bank);
+    stepRow(target);
 }
 [[gnu::always_inline]] inline void paintRowHigh(RowTarget& target, uint16_t pair) {
     hw::pokebHeldHigh(target.offset, pair);
-    target.offset = VidStepDown(target.offset, LINE_BYTES, target.bank);
+    stepRow(target);
 }
 
 // Rows First to First + Count - 1 written out in place, each followed by its carry test:

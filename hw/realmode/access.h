@@ -59,6 +59,10 @@ inline uint16_t peekwHeld(uint16_t offset, uint16_t displacement) {
     return value;
 }
 
+inline void pokebHeldSource(uint16_t offset, uint8_t value) {
+    asm volatile("movb %1, %%fs:(%w0)" : : "bSD"(offset), "q"(value));
+}
+
 inline void holdDestination(uint16_t segment) { asm volatile("movw %w0, %%gs" : : "r"(segment)); }
 
 inline void pokebHeld(uint16_t offset, uint8_t value) {
