@@ -10,6 +10,7 @@
 #include "config/config.h"
 #include "frame/driver_state.h"
 #include "host/host_services.h"
+#include "hw/vga_regs.h"
 #include "tests/support/bench.h"
 #include "text/text.h"
 #include "tools/config_builder.h"
@@ -87,6 +88,10 @@ TEST(DrvOpen, LeavesABlankTextScreenInTheConfiguredModeColoursAndFont) {
     EXPECT_EQ(b.close(), 0);
     EXPECT_THAT(b.services(OPEN_SERVICES.size()), ElementsAreArray(CLOSE_SERVICES));
     EXPECT_THAT(b.bench.host().report(), IsEmpty());
+    // The mode found at open, the PC's text mode 3, is set again.
+    EXPECT_EQ(b.bench.machine().bios.getMode(), 0x03);
+    EXPECT_EQ(vga.graphics(::vga::GC_MISC), 0x0E);
+    EXPECT_EQ(vga.crtc(::vga::CRTC_OFFSET), 0x28);
 }
 
 TEST(DrvOpen, OpensAndClosesTwiceTheSameWay) {
