@@ -114,6 +114,14 @@ Outcome runSession(Bench& bench) {
     call(SLOT_MOVE_BLOCK, {15, 4, 40, 14});
     call(SLOT_SET_POSITION, {60, 20});
     call(SLOT_ERASE, {6, 2});
+    // Arguments beyond the limits: a fill of 127 rows from row 20 stops at the mode's last
+    // line, and colour and group bits in the flags' places set no flag.
+    call(SLOT_SET_POSITION, {0, 20});
+    call(SLOT_FILL_BLANK, {128, 127, 0x0A});
+    call(SLOT_SET_POSITION, {3, 22});
+    call(SLOT_WRITE_TEXT, {uint16_t(hello.size()), textWords[0], textWords[1], 0x63});
+    call(SLOT_SET_POSITION, {5, 22});
+    call(SLOT_SET_BACKGROUND, {6, 1, 4});
     call(SLOT_CURSOR_SHAPE, {0x0C0D, 7});
     call(SLOT_SET_POSITION, {7, 2});
     call(SLOT_CURSOR_ON, {});
