@@ -62,7 +62,7 @@ template <uint16_t FixedHeight>
         const uint8_t colorIndex = uint8_t(byte & 0xBF);
         if (colorIndex != writer.context.lastColorIndex) {
             VidSelectCellColors(writer.context, colorIndex);  // records the index it loads
-            hw::holdSource(drv.cellBlock.segment);
+            hw::holdSource(drv.cellBlock.segment);            // blockSegment again, read afresh
         }
         const uint16_t glyph = uint16_t(glyphArea + uint16_t(character * height));
         cell_paint::paintCellInBank<FixedHeight>(writer.context, bankWord, videoOffset,
