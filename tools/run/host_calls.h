@@ -16,8 +16,10 @@ struct FontSource {
     std::string missingData;         // with no folder: why the shipped fonts are absent
 };
 
-// "HostResolveFile 1234:0010 \"TERM8X14.FNT\" -> 0 \"/tmp/x/TERM8X14.FNT\"".
-std::string serviceCallText(sim::HostModel& host, const sim::HostServiceCall& call);
+// "HostResolveFile \"TERM8X14.FNT\" -> 0 \"fonts/TERM8X14.FNT\"". Paths in the folder the
+// bench made for the shipped fonts read "(shipped fonts)/NAME", the same in every run.
+std::string serviceCallText(sim::HostModel& host, const sim::HostServiceCall& call,
+                            const FontSource& fonts);
 // Whether the result is the service's failure value (a null block, a nonzero status, ...).
 bool serviceCallFailed(const sim::HostServiceCall& call);
 

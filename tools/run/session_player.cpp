@@ -261,7 +261,8 @@ void SessionPlayer::printTrace(const std::string& heading, size_t firstCall,
     if (options_.trace == TraceLevel::NONE || out_ == nullptr) return;
     if (!heading.empty()) std::fprintf(out_, "%s\n", heading.c_str());
     for (size_t i = firstCall; i < machine_.host.log.size(); ++i)
-        std::fprintf(out_, "  %s\n", serviceCallText(machine_.host, machine_.host.log[i]).c_str());
+        std::fprintf(out_, "  %s\n",
+                     serviceCallText(machine_.host, machine_.host.log[i], fonts_).c_str());
     const uint8_t mode = machine_.bios.getMode();
     if (mode != modeBefore) std::fprintf(out_, "  BIOS mode 0x%02X -> 0x%02X\n", modeBefore, mode);
     if (options_.trace >= TraceLevel::PORTS) {
