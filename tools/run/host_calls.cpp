@@ -271,6 +271,12 @@ bool serviceCallFailed(const sim::HostServiceCall& call) {
             return uint16_t(call.result) != 0;
         case HOST_OPEN_DEVICE:
             return int16_t(call.result) < 0;
+        case HOST_FREE_OBJECT:
+        case HOST_FREE_MEM:
+        case HOST_CLOSE_FILE:
+        case HOST_CLOSE_DEVICE:
+        case HOST_UNMAP_SEGMENT:
+            return false;  // a give-back takes the thing back even when made to fail
         default:
             return call.failed;
     }
@@ -287,9 +293,11 @@ std::string serviceCallText(sim::HostModel& host, const sim::HostServiceCall& ca
 
 std::string openFailureText(int16_t status, sim::HostModel& host, size_t firstCall,
                             const std::vector<uint8_t>& resource, const FontSource& fonts) {
+    // A failure asked for (--fail) is the cause of what follows it; else the last one seen.
     const sim::HostServiceCall* failed = nullptr;
     for (size_t i = firstCall; i < host.log.size(); ++i)
-        if (serviceCallFailed(host.log[i])) failed = &host.log[i];
+        if (serviceCallFailed(host.log[i]) && (failed == nullptr || !failed->failed))
+            failed = &host.log[i];
     std::string meaning;
     std::string detail;
     switch (status) {

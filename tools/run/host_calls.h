@@ -24,8 +24,9 @@ std::string serviceCallText(sim::HostModel& host, const sim::HostServiceCall& ca
 bool serviceCallFailed(const sim::HostServiceCall& call);
 
 // "status 1 (font): HostResolveFile \"TERM8X16.FNT\": no such file in fonts/": what a
-// nonzero DrvOpen status means, and the host service whose failure led to it (the last one
-// that failed from log entry firstCall on). resource: the configuration the open was given.
+// nonzero DrvOpen status means, and the host service whose failure led to it (from log entry
+// firstCall on: the first one made to fail, else the last one that failed). resource: the
+// configuration the open was given.
 std::string openFailureText(int16_t status, sim::HostModel& host, size_t firstCall,
                             const std::vector<uint8_t>& resource, const FontSource& fonts);
 

@@ -297,6 +297,8 @@ bool SessionPlayer::play(const Session& session, std::vector<std::string>& probl
         if (tracing)
             std::fprintf(out_, "line %d: %s\n", call.line,
                          call.text.empty() ? call.entry.c_str() : call.text.c_str());
+        bool called = false;
+        uint32_t result = 0;
         if (call.entry == "Open") {
             if (!openDriver(problems, call.line)) {
                 printTrace("", firstCall, before, mode);
@@ -306,8 +308,11 @@ bool SessionPlayer::play(const Session& session, std::vector<std::string>& probl
             last = takeScreen();
             closeDriver();
         } else {
-            printResult(call, this->call(call));
+            result = this->call(call);
+            called = true;
         }
+        printTrace("", firstCall, before, mode);
+        if (called) printResult(call, result);
         // The bytes a call was handed live as long as the call.
         for (uint32_t block : callBlocks_) machine_.memory.release(block);
         callBlocks_.clear();
@@ -320,7 +325,6 @@ bool SessionPlayer::play(const Session& session, std::vector<std::string>& probl
                          (unsigned long long)(after.videoReads - before.videoReads),
                          (unsigned long long)(after.videoWrites - before.videoWrites));
         }
-        printTrace("", firstCall, before, mode);
         if (!options_.framesDir.empty()) writeFrame(i + 1, call.entry, problems);
     }
     if (open_) {
