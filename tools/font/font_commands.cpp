@@ -28,7 +28,8 @@ bool readFonts(const ImportOptions& options, std::vector<PsfFont>& fonts, std::s
         std::vector<uint8_t> file;
         if (!readWholeFile(path, file, error)) return false;
         fonts.emplace_back();
-        if (!parsePsf(file, fonts.back(), error)) return error = path + ": " + error, false;
+        if (!inflateIfCompressed(file, error) || !parsePsf(file, fonts.back(), error))
+            return error = path + ": " + error, false;
     }
     return true;
 }
