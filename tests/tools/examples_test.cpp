@@ -18,12 +18,13 @@ TEST_F(Examples, EachRunsCleanOnBothBuilds) {
         ++count;
         SCOPED_TRACE(entry.path().filename().string());
         const std::string outputs = " --planes " + path("p.bin") + " --cells " + path("c.bin");
-        const CommandResult native = run("run " + entry.path().string() + outputs);
+        const CommandResult native = run("run " + entry.path().string() + outputs, false);
         ASSERT_EQ(native.status, 0) << native.output;
         const std::vector<uint8_t> planes = bytes("p.bin");
         const std::vector<uint8_t> cells = bytes("c.bin");
         const CommandResult image = run("run " + entry.path().string() + outputs + " --image " +
-                                        std::string(VGACELL_IMAGE_PATH));
+                                            std::string(VGACELL_IMAGE_PATH),
+                                        false);  // a sanitizer build reports on standard error
         ASSERT_EQ(image.status, 0) << image.output;
         EXPECT_EQ(image.output, native.output);
         EXPECT_EQ(bytes("p.bin"), planes);
