@@ -105,11 +105,12 @@ DrawGraphic line 20 200 340 300 12; line 20 300 340 200 10; line 180 190 180 310
 void addDemoCommand(CLI::App& app, CommandStatus& status) {
     auto options = std::make_shared<RunOptions>();
     CLI::App* demo = app.add_subcommand(
-        "demo",
-        "play the built-in demo session on the embedded configuration and font and write the "
-        "screen to a picture (default demo.png): text in every colour and background group, "
-        "fields with leads, box drawing, a block move, a background change, a cursor, and "
-        "lines, rectangles and pattern fills drawn through the graphics device over the text");
+        "demo", "play the built-in demo session and write its picture (default demo.png)");
+    demo->footer(
+        "The session runs on the embedded configuration and font: text in every colour and\n"
+        "background group, fields with leads, box drawing, a block move, a background change,\n"
+        "a cursor, and lines, rectangles and pattern fills drawn through the graphics device\n"
+        "over the text.");
     addRunOptions(*demo, *options, RunOptionSet::DEMO);
     demo->callback([options, &status] {
         RunOptions& run = *options;
