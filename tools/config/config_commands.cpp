@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tools/common/commands.h"
+#include "tools/common/data_dir.h"
 #include "tools/config/config_json.h"
 #include "tools/config/config_load.h"
 #include "tools/config/shipped_configs.h"
@@ -45,7 +46,9 @@ int dumpCommand(const InOut& files) {
 int listCommand() {
     const std::vector<std::string> names = shippedConfigNames();
     if (names.empty())
-        return commandFailed("vgacell config list", "no shipped configurations found");
+        return commandFailed("vgacell config list",
+                             dataDir().empty() ? dataDirMissing()
+                                               : "no configurations in " + dataDir() + "/configs");
     for (const std::string& name : names) {
         std::string path;
         std::vector<uint8_t> resource;
