@@ -13,7 +13,7 @@
 #include "hw/vga_regs.h"
 #include "tests/support/bench.h"
 #include "text/text.h"
-#include "tools/config_builder.h"
+#include "tools/config/config_builder.h"
 
 namespace {
 
