@@ -1,8 +1,9 @@
 // The real-mode definitions of the memory and port operations of hw/hw.h, inline because
 // the painters call them once per glyph row. Far memory is reached through FS: the
 // compiler's own code assumes DS = ES = SS = the driver's data segment and never touches
-// FS, so loading it costs one instruction and disturbs nothing. Offsets are zero-extended
-// into 32-bit registers, as the compiler addresses memory with them.
+// FS, so loading it costs one instruction and disturbs nothing. A segment is loaded from a
+// register or straight from memory (mov Sreg, m16), and an offset addresses through BX, SI or
+// DI with 16-bit wrap-around, whichever the compiler holds it in, so a loop copies neither.
 #pragma once
 #include <cstdint>
 
@@ -42,9 +43,10 @@ inline void pokew(FarPtr p, uint16_t value) {
                  : "memory");
 }
 
-// Held segments: the source in FS, which the plain accessors reload, the destination in GS,
-// which nothing else touches. Neither clobbers memory: the compiler's own data is not
-// reached through them, and volatile keeps them in order with the other accesses.
+// Held segments: the source in FS, which the plain accessors reload (pokebHeldSource writes
+// through it and keeps it), the destination in GS, which nothing else touches. Neither clobbers
+// memory: the compiler's own data is not reached through them, and volatile keeps them in order
+// with the other accesses.
 inline void holdSource(uint16_t segment) { asm volatile("movw %w0, %%fs" : : "rm"(segment)); }
 
 inline uint8_t peekbHeld(uint16_t offset, uint16_t displacement) {
