@@ -269,6 +269,11 @@ uint32_t allocMemService(const Words& w) {
     if (row == nullptr) return 0;
     const uint16_t segment = allocateParagraphs(paragraphsFor(size));
     if (segment == 0) return 0;
+    // Cleared as the bench's blocks come, so that what the driver leaves unwritten (the cell
+    // store past the text columns) reads the same on both.
+    for (uint32_t done = 0; done < size; done += 0x8000)
+        fillFar(uint16_t(segment + done / 16),
+                uint16_t(size - done < 0x8000 ? size - done : 0x8000), 0);
     *row = Block{segment, size, true, true};
     return uint32_t(segment) << 16;
 }
