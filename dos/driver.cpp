@@ -117,7 +117,8 @@ const char* loadStatusText(LoadStatus status) {
         case LoadStatus::MISSING:
             return "file missing";
         case LoadStatus::NOT_AN_IMAGE:
-            return "not a driver image (an MZ file with no entry point and an entry table)";
+            return "not a driver image (expected an MZ image whose entry point and stack fields "
+                   "are zero)";
         case LoadStatus::NO_MEMORY:
             return "out of memory for the driver image";
         case LoadStatus::READ_FAILED:
