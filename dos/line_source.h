@@ -16,12 +16,14 @@ class LineSource {
         used_ = 0;
         end_ = false;
         if (path == nullptr) return true;
-        handle_ = openFile(path);
-        return handle_ >= 0;
+        const int32_t handle = openFile(path);
+        fromFile_ = handle >= 0;
+        handle_ = uint16_t(handle);
+        return fromFile_;
     }
     void close() {
-        if (handle_ >= 0) closeFile(uint16_t(handle_));
-        handle_ = -1;
+        if (fromFile_) closeFile(handle_);
+        fromFile_ = false;
     }
     // The next line without its newline; false at the end. tooLong: the line was cut at the
     // capacity (less one byte).
@@ -43,13 +45,13 @@ class LineSource {
 
    private:
     int nextByte() {
-        if (handle_ < 0) {
+        if (!fromFile_) {
             if (text_ == nullptr || text_[at_] == 0) return -1;
             return uint8_t(text_[at_++]);
         }
         if (at_ == used_) {
             if (end_) return -1;
-            const int32_t got = readFile(uint16_t(handle_), nearToFar(chunk_), sizeof chunk_);
+            const int32_t got = readFile(handle_, nearToFar(chunk_), sizeof chunk_);
             if (got <= 0) {
                 end_ = true;
                 return -1;
@@ -60,7 +62,9 @@ class LineSource {
         return uint8_t(chunk_[at_++]);
     }
 
-    int32_t handle_ = -1;
+    // Zero-initialised throughout, so that a global reader takes no room in the program file.
+    bool fromFile_ = false;
+    uint16_t handle_ = 0;
     const char* text_ = nullptr;
     uint16_t at_ = 0;
     uint16_t used_ = 0;
