@@ -106,13 +106,17 @@ void findProgramFolder(uint16_t psp) {
                 out.character(char(hw::peekb(FarPtr{uint16_t(at + i), environment})));
         }
     }
+    // A program in a drive's root folder: "C:\", not "C:" (which names the current folder).
+    if (out.length() > 0 && paths.folder[out.length() - 1] == ':') out.character('\\');
     if (out.length() == 0) out.character('.');
 }
 
 // A file beside the program; empty (a file DOS never finds) when the path does not fit.
 void besideProgram(char* path, const char* name) {
     TextBuilder out(path, PATH_BYTES);
-    out.text(paths.folder).character('\\').text(name);
+    out.text(paths.folder);
+    if (paths.folder[out.length() - 1] != '\\') out.character('\\');
+    out.text(name);
     if (out.truncated()) path[0] = 0;
 }
 
