@@ -21,7 +21,7 @@
 #include "bench/goal_lines.h"
 #include "sim/cpu_host.h"
 #include "sim/machine.h"
-#include "tools/config_builder.h"
+#include "tools/config/config_builder.h"
 
 extern char** environ;
 

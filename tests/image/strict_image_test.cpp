@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/image/image_fixture.h"
-#include "tools/config_builder.h"
+#include "tools/config/config_builder.h"
 
 namespace {
 
