@@ -1,0 +1,318 @@
+#!/usr/bin/env bash
+# Runs the DOS folder's VCHOST in DOSBox, headless, and compares what it wrote with the bench.
+#
+#   run-dosbox.sh sessions BUILD SESSION_DIR NAME.RES=CONFIG.json...
+#       every session on every configuration: PLANES.BIN, CELLS.BIN and RESULTS.TXT from DOSBox
+#       against `vgacell run` on the native build and on the 16-bit image (--image).
+#   run-dosbox.sh vga BUILD SEED:COUNT...
+#       seeded operation streams (vgacell_vga_stream) through VCHOST /VGA in DOSBox and through
+#       `vgacell vga replay`: every read and the planes.
+#
+# One DOSBox start plays a whole mode's runs from one batch file. DOSBox has no bank register,
+# so its planes are 64 KB each, and the driver's bank-1 accesses land in bank 0: the colour
+# cache, at 0xFEE0-0xFFFF of bank 1 on the bench, shows at 0xFEE0-0xFFFF of bank 0 there.
+# Everything else must be equal byte for byte. Exit 0: equal; 1: a difference or a failed run;
+# 77: DOSBox is not installed (CTest reports the test as skipped).
+set -euo pipefail
+
+DOSBOX=${DOSBOX:-dosbox}
+DOSBOX_TIMEOUT=${DOSBOX_TIMEOUT:-300}
+PLANE_DOS=0x10000       # bytes a plane in DOSBox's dump
+PLANE_BENCH=0x20000     # bytes a plane on the bench
+CACHE_START=0xFEE0      # the colour cache's window offset, bank 1 on the bench
+CELL_BYTES=16256
+
+fail() {
+    echo "run-dosbox: $*" >&2
+    exit 1
+}
+
+usage() {
+    sed -n '3,9p' "$0" | sed 's/^# \{0,1\}//' >&2
+    exit 2
+}
+
+[ $# -ge 3 ] || usage
+mode=$1
+build=$(cd "$2" && pwd)
+shift 2
+
+if ! command -v "$DOSBOX" > /dev/null; then
+    echo "run-dosbox: skipped: $DOSBOX is not installed (scripts/install-deps.sh installs it)"
+    exit 77
+fi
+dist=$build/dos
+vgacell=$build/vgacell
+for file in "$dist/VCHOST.EXE" "$dist/VGACELL.DRV" "$vgacell"; do
+    [ -f "$file" ] || fail "$file is missing: build the tree first (cmake --build $build)"
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vgacell-dosbox.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+drive=$work/c
+mkdir -p "$drive/OUT" "$work/bench"
+cp "$dist"/* "$drive/"
+
+# Plays $drive/RUN.BAT in one DOSBox start, headless, with the machine the driver expects.
+run_dosbox() {
+    cat > "$work/dosbox.conf" << EOF
+[sdl]
+fullscreen=false
+output=surface
+[dosbox]
+machine=vgaonly
+memsize=16
+[cpu]
+core=auto
+cycles=max
+[mixer]
+nosound=true
+[speaker]
+pcspeaker=false
+tandy=off
+disney=false
+[joystick]
+joysticktype=none
+[serial]
+serial1=disabled
+serial2=disabled
+[dos]
+xms=true
+ems=false
+umb=false
+[autoexec]
+mount c "$drive"
+c:
+RUN.BAT
+exit
+EOF
+    echo "exit" >> "$drive/RUN.BAT"
+    local started=$SECONDS status=0
+    HOME=$work SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+        timeout "$DOSBOX_TIMEOUT" "$DOSBOX" -conf "$work/dosbox.conf" -noconsole \
+        > "$work/dosbox.log" 2>&1 || status=$?
+    if [ "$status" -eq 124 ]; then
+        fail "DOSBox did not finish within $DOSBOX_TIMEOUT s (log: $work/dosbox.log)"
+    elif [ "$status" -ne 0 ]; then
+        tail -20 "$work/dosbox.log" >&2
+        fail "DOSBox exited with status $status"
+    fi
+    echo "DOSBox ran $1 in $((SECONDS - started)) s"
+}
+
+# A file DOSBox wrote, whatever case the DOS side gave its name.
+dos_file() {
+    local found
+    found=$(find "$1" -maxdepth 1 -iname "$2" -print -quit 2> /dev/null || true)
+    [ -n "$found" ] || found=$1/$2
+    echo "$found"
+}
+
+size_of() { stat -c %s "$1" 2> /dev/null || echo 0; }
+
+# The first differing byte of two ranges, "OFFSET A B" (offset from the range start, values in
+# hex; "short" for a file that ends before its range does), or nothing when they are equal.
+first_difference() { # FILE_A SKIP_A FILE_B SKIP_B COUNT
+    if [ "$(size_of "$1")" -lt $(($2 + $5)) ]; then
+        echo "0 short $1"
+    elif [ "$(size_of "$3")" -lt $(($4 + $5)) ]; then
+        echo "0 $3 short"
+    else
+        local line
+        line=$(cmp -l -i "$(($2)):$(($4))" -n "$(($5))" "$1" "$3" | head -1 || true)
+        [ -z "$line" ] || {
+            set -- $line  # cmp -l: the offset from 1, then both bytes in octal
+            printf '0x%X 0x%02X 0x%02X\n' $(($1 - 1)) $((8#$2)) $((8#$3))
+        }
+    fi
+}
+
+# DOSBox's 64 KB planes against the bench's 128 KB ones; prints each difference.
+compare_planes() { # NAME DOS_PLANES BENCH_PLANES
+    local name=$1 dos=$2 bench=$3 plane difference status=0
+    if [ "$(size_of "$dos")" -ne $((4 * PLANE_DOS)) ]; then
+        echo "$name: $dos holds $(size_of "$dos") bytes, not four 64 KB planes"
+        return 1
+    fi
+    for plane in 0 1 2 3; do
+        difference=$(first_difference "$dos" $((plane * PLANE_DOS)) "$bench" \
+            $((plane * PLANE_BENCH)) $CACHE_START)
+        if [ -n "$difference" ]; then
+            set -- $difference
+            echo "$name: plane $plane offset $1 (line $(($1 / 128)), byte $(($1 % 128))):" \
+                "DOSBox $2, bench $3"
+            status=1
+        fi
+        difference=$(first_difference "$dos" $((plane * PLANE_DOS + CACHE_START)) "$bench" \
+            $((plane * PLANE_BENCH + PLANE_DOS + CACHE_START)) $((PLANE_DOS - CACHE_START)))
+        if [ -n "$difference" ]; then
+            set -- $difference
+            echo "$name: plane $plane colour cache byte $1 (bank 0 in DOSBox, bank 1 on the" \
+                "bench): DOSBox $2, bench $3"
+            status=1
+        fi
+    done
+    return $status
+}
+
+compare_files() { # NAME WHAT DOS BENCH
+    cmp -s "$3" "$4" && return 0
+    local dos_size bench_size
+    dos_size=$(size_of "$3")
+    bench_size=$(size_of "$4")
+    if [ "$dos_size" -ne "$bench_size" ]; then
+        echo "$1: $2 differ: DOSBox $dos_size bytes, bench $bench_size ($3, $4)"
+    else
+        set -- "$1" "$2" "$3" "$4" $(first_difference "$3" 0 "$4" 0 "$dos_size")
+        echo "$1: $2 differ at byte $5: DOSBox $6, bench $7"
+    fi
+    return 1
+}
+
+# The comparison must see a single changed byte anywhere it looks: change one byte in each
+# place of one run's DOSBox output in turn and expect each to be found.
+check_a_flipped_byte_fails() { # NAME DOS_PLANES BENCH_PLANES DOS_CELLS BENCH_CELLS
+    local copy=$work/flipped.bin offset
+    for offset in 0x2345 $((2 * PLANE_DOS + CACHE_START + 5)); do
+        cp "$2" "$copy"
+        printf "$(printf '\\%03o' $(( $(od -An -tu1 -j $((offset)) -N1 "$2") ^ 1 )))" |
+            dd of="$copy" bs=1 seek=$((offset)) conv=notrunc status=none
+        if compare_planes "$1 (one byte changed)" "$copy" "$3" > /dev/null; then
+            fail "a planes file with byte $offset changed passed the comparison"
+        fi
+    done
+    cp "$4" "$copy"
+    printf '\377' | dd of="$copy" bs=1 seek=$((CELL_BYTES - 1)) conv=notrunc status=none
+    if compare_files "$1" cells "$copy" "$5" > /dev/null; then
+        fail "a cells file with its last byte changed passed the comparison"
+    fi
+    echo "a changed byte in the planes, the colour cache or the cells fails the comparison"
+}
+
+run_sessions() { # SESSION_DIR NAME.RES=CONFIG.json...
+    local sessions=$1 pair res json session base run=0 status=0 tag bench out
+    shift
+    mkdir -p "$drive/SESS"
+    : > "$drive/RUN.BAT"
+    : > "$work/runs"
+    for session in "$sessions"/*.txt; do
+        base=$(basename "$session" .txt)
+        base=${base^^}
+        [ ${#base} -le 8 ] || fail "$session: a DOS file name has at most 8 characters"
+        cp "$session" "$drive/SESS/$base.TXT"
+    done
+    for pair in "$@"; do
+        res=${pair%%=*}
+        json=${pair#*=}
+        [ -f "$drive/$res" ] || fail "$res is not in $dist"
+        for session in "$sessions"/*.txt; do
+            base=$(basename "$session" .txt)
+            base=${base^^}
+            run=$((run + 1))
+            tag=$(printf 'R%03d' $run)
+            mkdir -p "$drive/OUT/$tag"
+            printf 'VCHOST /CONFIG %s /DUMP OUT\\%s SESS\\%s.TXT > OUT\\%s.LOG\r\n' \
+                "$res" "$tag" "$base" "$tag" >> "$drive/RUN.BAT"
+            printf 'if errorlevel 1 echo failed > OUT\\%s.ERR\r\n' "$tag" >> "$drive/RUN.BAT"
+            echo "$tag $res $json $session" >> "$work/runs"
+        done
+    done
+    run_dosbox "$run sessions"
+    local flipped=0
+    while read -r tag res json session; do
+        bench=$work/bench/$tag
+        out=$drive/OUT/$tag
+        local name
+        name="$(basename "$session") on $res"
+        if [ -e "$drive/OUT/$tag.ERR" ] || [ ! -d "$out" ]; then
+            echo "$name: VCHOST failed:"
+            cat "$drive/OUT/$tag.LOG" 2> /dev/null || true
+            status=1
+            continue
+        fi
+        "$vgacell" run --config "$drive/$res" --font-dir "$drive" "$session" \
+            --planes "$bench.n.planes" --cells "$bench.n.cells" > "$bench.n.out" ||
+            fail "$name: vgacell run failed"
+        "$vgacell" run --image "$drive/VGACELL.DRV" --config "$drive/$res" --font-dir "$drive" \
+            "$session" --planes "$bench.i.planes" --cells "$bench.i.cells" > "$bench.i.out" ||
+            fail "$name: vgacell run --image failed"
+        local planes cells results build_status=0
+        planes=$(dos_file "$out" PLANES.BIN)
+        cells=$(dos_file "$out" CELLS.BIN)
+        results=$(dos_file "$out" RESULTS.TXT)
+        for build_tag in n i; do
+            compare_planes "$name ($build_tag)" "$planes" "$bench.$build_tag.planes" ||
+                build_status=1
+            compare_files "$name ($build_tag)" cells "$cells" "$bench.$build_tag.cells" ||
+                build_status=1
+            compare_files "$name ($build_tag)" results "$results" "$bench.$build_tag.out" ||
+                build_status=1
+        done
+        if [ $build_status -eq 0 ]; then
+            echo "$name: equal"
+            if [ $flipped -eq 0 ]; then
+                check_a_flipped_byte_fails "$name" "$planes" "$bench.n.planes" "$cells" \
+                    "$bench.n.cells"
+                flipped=1
+            fi
+        fi
+        [ $build_status -eq 0 ] || status=1
+    done < "$work/runs"
+    return $status
+}
+
+run_vga() { # SEED:COUNT...
+    local stream=$build/vgacell_vga_stream spec seed count run=0 status=0 tag
+    [ -x "$stream" ] || fail "$stream is missing: build the tree first"
+    : > "$drive/RUN.BAT"
+    : > "$work/runs"
+    for spec in "$@"; do
+        seed=${spec%%:*}
+        count=${spec#*:}
+        run=$((run + 1))
+        tag=$(printf 'V%03d' $run)
+        "$stream" "$seed" "$count" > "$drive/$tag.TXT"
+        mkdir -p "$drive/OUT/$tag"
+        printf 'VCHOST /VGA %s.TXT OUT\\%s > OUT\\%s.LOG\r\n' "$tag" "$tag" "$tag" \
+            >> "$drive/RUN.BAT"
+        printf 'if errorlevel 1 echo failed > OUT\\%s.ERR\r\n' "$tag" >> "$drive/RUN.BAT"
+        echo "$tag $seed $count" >> "$work/runs"
+    done
+    run_dosbox "$run operation streams"
+    while read -r tag seed count; do
+        local name="stream $seed ($count operations)" bench=$work/bench/$tag reads
+        if [ -e "$drive/OUT/$tag.ERR" ]; then
+            echo "$name: VCHOST /VGA failed:"
+            cat "$drive/OUT/$tag.LOG" 2> /dev/null || true
+            status=1
+            continue
+        fi
+        "$vgacell" vga replay "$drive/$tag.TXT" --planes "$bench.planes" > "$bench.reads" ||
+            fail "$name: vgacell vga replay failed"
+        reads=$(dos_file "$drive/OUT/$tag" READS.TXT)
+        if ! cmp -s "$reads" "$bench.reads"; then
+            echo "$name: reads differ, first at:"
+            diff "$reads" "$bench.reads" | head -5
+            status=1
+        fi
+        # No bank register and no colour cache here: the whole first 64 KB of every plane.
+        local plane difference
+        for plane in 0 1 2 3; do
+            difference=$(first_difference "$(dos_file "$drive/OUT/$tag" PLANES.BIN)" \
+                $((plane * PLANE_DOS)) "$bench.planes" $((plane * PLANE_BENCH)) $PLANE_DOS)
+            if [ -n "$difference" ]; then
+                set -- $difference
+                echo "$name: plane $plane offset $1: DOSBox $2, bench $3"
+                status=1
+            fi
+        done
+        [ $status -ne 0 ] || echo "$name: equal"
+    done < "$work/runs"
+    return $status
+}
+
+case $mode in
+    sessions) run_sessions "$@" ;;
+    vga) run_vga "$@" ;;
+    *) usage ;;
+esac
