@@ -289,10 +289,13 @@ run_vga() { # SEED:COUNT...
         fi
         "$vgacell" vga replay "$drive/$tag.TXT" --planes "$bench.planes" > "$bench.reads" ||
             fail "$name: vgacell vga replay failed"
+        # Input Status follows the beam: its values are left out, the reads themselves stay.
         reads=$(dos_file "$drive/OUT/$tag" READS.TXT)
-        if ! cmp -s "$reads" "$bench.reads"; then
-            echo "$name: reads differ, first at:"
-            diff "$reads" "$bench.reads" | head -5
+        sed 's/^\(inb 0x3[bd]a = \).*/\1(beam)/' "$reads" > "$bench.dos-reads"
+        sed -i 's/^\(inb 0x3[bd]a = \).*/\1(beam)/' "$bench.reads"
+        if ! cmp -s "$bench.dos-reads" "$bench.reads"; then
+            echo "$name: reads differ (< DOSBox, > bench), first at:"
+            diff "$bench.dos-reads" "$bench.reads" | head -5
             status=1
         fi
         # No bank register and no colour cache here: the whole first 64 KB of every plane.

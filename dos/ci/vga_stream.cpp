@@ -5,10 +5,12 @@
 //   vgacell_vga_stream SEED COUNT > ops.txt
 //
 // The stream stays inside what a standard VGA defines the same way everywhere: the planar
-// path at A000 (GR5 bits 4-6 and GR6 are never changed), defined register bits only where a
-// register is read back, no bank register, no Input Status or attribute reads (their values
-// depend on the beam and on the flip-flop), and the standard 16-colour modes 0x0E, 0x10 and
-// 0x12. Window offsets favour one small area, so reads, latches and writes meet often.
+// path at A000 (GR5 bits 2 and 4-7 and GR6 are never changed), the standard planar modes, no
+// bank register. Input Status is read to reset the attribute flip-flop, but its value follows
+// the beam: a comparison must leave those values out.
+// Registers get junk in their undefined bits, which must not act; a register is read back
+// only while its undefined bits are clear, as adapters differ in what they return for them.
+// Window offsets favour one small area, so reads, latches and writes meet often.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -32,24 +34,27 @@ class Random {
     uint64_t state_;
 };
 
-constexpr uint8_t STANDARD_MODES[] = {0x0E, 0x10, 0x12};
+constexpr uint8_t STANDARD_MODES[] = {0x0E, 0x0F, 0x10, 0x11, 0x12};
+constexpr uint32_t MODE_COUNT = sizeof STANDARD_MODES;
 
 // Graphics controller registers the stream programs, with the bits that are theirs.
-// GR5 keeps bits 4-6 at zero (no odd/even, no shift modes); GR6 is left as the mode set it.
+// GR5 gets no junk: its bits 4-6 would leave the planar path.
 struct GraphicsRegister {
     uint8_t index;
     uint8_t definedBits;
+    bool takesJunk;
 };
 constexpr GraphicsRegister GRAPHICS[] = {
-    {0, 0x0F},  // Set/Reset
-    {1, 0x0F},  // Enable Set/Reset
-    {2, 0x0F},  // Colour Compare
-    {3, 0x1F},  // rotate and function
-    {4, 0x03},  // Read Map Select
-    {5, 0x0B},  // write mode, read mode
-    {7, 0x0F},  // Colour Don't Care
-    {8, 0xFF},  // Bit Mask
+    {0, 0x0F, true},   // Set/Reset
+    {1, 0x0F, true},   // Enable Set/Reset
+    {2, 0x0F, true},   // Colour Compare
+    {3, 0x1F, true},   // rotate and function
+    {4, 0x03, true},   // Read Map Select
+    {5, 0x0B, false},  // write mode, read mode
+    {7, 0x0F, true},   // Colour Don't Care
+    {8, 0xFF, false},  // Bit Mask
 };
+constexpr uint32_t GRAPHICS_COUNT = sizeof GRAPHICS / sizeof GRAPHICS[0];
 
 class Stream {
    public:
@@ -72,21 +77,72 @@ class Stream {
         return uint16_t(random_.below(8) != 0 ? random_.below(0x400) : random_.below(0x10000));
     }
 
+    // A mode set leaves every register clean.
     void setMode(bool allowKeep) {
-        const uint8_t mode = STANDARD_MODES[random_.below(3)];
+        const uint8_t mode = STANDARD_MODES[random_.below(MODE_COUNT)];
         const bool keep = allowKeep && random_.below(2) == 0;
         std::printf("bios setmode 0x%02x\n", mode | (keep ? 0x80 : 0));
+        mode_ = mode;
+        for (bool& junk : graphicsJunk_) junk = false;
+        mapMaskJunk_ = false;
+        readState(mode);
+    }
+
+    // What the mode set left: the graphics controller, the sequencer, Misc Output, the PEL
+    // mask and the CRTC at the mode's address. Left out: the sequencer's reset register (not
+    // every adapter model keeps it), its memory mode (BIOSes differ in bit 2) and, after mode
+    // 0x11, CR17 (BIOSes differ in bit 5, which acts only in word mode).
+    void readState(uint8_t mode) {
+        const unsigned crtcPort = mode == 0x0F ? 0x3B4 : 0x3D4;
+        for (int index = 0; index <= 8; ++index) std::printf("outb 0x3ce %d\ninb 0x3cf\n", index);
+        for (int index = 1; index <= 3; ++index) std::printf("outb 0x3c4 %d\ninb 0x3c5\n", index);
+        std::printf("inb 0x3cc\ninb 0x3c6\n");
+        for (int index = 0; index <= 0x18; ++index)
+            if (index != 0x17 || mode != 0x11)
+                std::printf("outb 0x%x %d\ninb 0x%x\n", crtcPort, index, crtcPort + 1);
     }
 
     void graphicsWrite() {
-        const GraphicsRegister& reg = GRAPHICS[random_.below(sizeof GRAPHICS / sizeof GRAPHICS[0])];
-        const uint8_t value = uint8_t(random_.byte() & reg.definedBits);
+        const uint32_t which = random_.below(GRAPHICS_COUNT);
+        const GraphicsRegister& reg = GRAPHICS[which];
+        uint8_t value = random_.byte();
+        const bool junk = reg.takesJunk && random_.below(4) == 0 && (value & ~reg.definedBits);
+        if (!junk) value &= reg.definedBits;
+        graphicsJunk_[which] = junk;
         if (random_.below(2) == 0) {
             std::printf("outw 0x3ce 0x%02x%02x\n", value, reg.index);
         } else {
             std::printf("outb 0x3ce 0x%02x\noutb 0x3cf 0x%02x\n", reg.index, value);
         }
-        if (random_.below(8) == 0) std::printf("inb 0x3cf\n");
+        if (!junk && random_.below(8) == 0) std::printf("inb 0x3cf\n");
+    }
+
+    void mapMaskWrite() {
+        uint8_t value = random_.byte();
+        mapMaskJunk_ = random_.below(4) == 0 && (value & 0xF0);
+        if (!mapMaskJunk_) value &= 0x0F;
+        std::printf("outw 0x3c4 0x%02x02\n", value);
+        if (!mapMaskJunk_ && random_.below(8) == 0) std::printf("inb 0x3c5\n");
+    }
+
+    // The attribute controller: the flip-flop reset through Input Status at the mode's
+    // address, an index with or without Palette Address Source, then a data write (refused
+    // for AR00-0F while the source bit is set) or the registers read back.
+    void attribute() {
+        struct AttributeRegister {
+            uint8_t index;
+            uint8_t definedBits;
+        };
+        static constexpr AttributeRegister REGISTERS[] = {{0x00, 0x3F}, {0x05, 0x3F}, {0x0F, 0x3F},
+                                                          {0x11, 0xFF}, {0x13, 0x0F}, {0x14, 0x0F}};
+        const AttributeRegister& reg =
+            REGISTERS[random_.below(sizeof REGISTERS / sizeof REGISTERS[0])];
+        std::printf("inb 0x%x\n", mode_ == 0x0F ? 0x3BA : 0x3DA);
+        std::printf("outb 0x3c0 0x%02x\n", reg.index | (random_.below(4) != 0 ? 0x20 : 0));
+        if (random_.below(2) == 0)
+            std::printf("outb 0x3c0 0x%02x\n", random_.byte() & reg.definedBits);
+        else
+            std::printf("inb 0x3c1\ninb 0x3c0\n");
     }
 
     void dacRoundTrip() {
@@ -107,10 +163,11 @@ class Stream {
         } else if (pick < 85) {
             graphicsWrite();
         } else if (pick < 95) {
-            std::printf("outw 0x3c4 0x%02x02\n", random_.below(16));
-            if (random_.below(8) == 0) std::printf("inb 0x3c5\n");
-        } else if (pick < 97) {
+            mapMaskWrite();
+        } else if (pick < 96) {
             dacRoundTrip();
+        } else if (pick < 97) {
+            attribute();
         } else if (pick < 98) {
             std::printf("bios palette 0x%02x 0x%02x\n", random_.below(16), random_.byte() & 0x3F);
         } else if (pick < 99) {
@@ -121,6 +178,9 @@ class Stream {
     }
 
     Random random_;
+    bool graphicsJunk_[GRAPHICS_COUNT] = {};
+    bool mapMaskJunk_ = false;
+    uint8_t mode_ = 0;
 };
 
 }  // namespace
