@@ -48,7 +48,8 @@ for file in "$dist/VCHOST.EXE" "$dist/VGACELL.DRV" "$vgacell"; do
 done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vgacell-dosbox.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+# VGACELL_DOSBOX_KEEP=1 keeps the work folder (DOSBox's drive, the bench's outputs) to look at.
+if [ -z "${VGACELL_DOSBOX_KEEP:-}" ]; then trap 'rm -rf "$work"' EXIT; else echo "work folder: $work"; fi
 drive=$work/c
 mkdir -p "$drive/OUT" "$work/bench"
 cp "$dist"/* "$drive/"
@@ -169,14 +170,19 @@ compare_files() { # NAME WHAT DOS BENCH
     return 1
 }
 
+# Changes bit 0 of the byte at OFFSET in FILE.
+flip_byte() { # FILE OFFSET
+    printf "$(printf '\\%03o' $(( $(od -An -tu1 -j $(($2)) -N1 "$1") ^ 1 )))" |
+        dd of="$1" bs=1 seek=$(($2)) conv=notrunc status=none
+}
+
 # The comparison must see a single changed byte anywhere it looks: change one byte in each
 # place of one run's DOSBox output in turn and expect each to be found.
 check_a_flipped_byte_fails() { # NAME DOS_PLANES BENCH_PLANES DOS_CELLS BENCH_CELLS
     local copy=$work/flipped.bin offset
     for offset in 0x2345 $((2 * PLANE_DOS + CACHE_START + 5)); do
         cp "$2" "$copy"
-        printf "$(printf '\\%03o' $(( $(od -An -tu1 -j $((offset)) -N1 "$2") ^ 1 )))" |
-            dd of="$copy" bs=1 seek=$((offset)) conv=notrunc status=none
+        flip_byte "$copy" "$offset"
         if compare_planes "$1 (one byte changed)" "$copy" "$3" > /dev/null; then
             fail "a planes file with byte $offset changed passed the comparison"
         fi
@@ -217,6 +223,7 @@ run_sessions() { # SESSION_DIR NAME.RES=CONFIG.json...
             echo "$tag $res $json $session" >> "$work/runs"
         done
     done
+    # (DOSBox creates a redirected file even when the if is false: failed runs write "failed".)
     run_dosbox "$run sessions"
     local flipped=0
     while read -r tag res json session; do
@@ -224,7 +231,7 @@ run_sessions() { # SESSION_DIR NAME.RES=CONFIG.json...
         out=$drive/OUT/$tag
         local name
         name="$(basename "$session") on $res"
-        if [ -e "$drive/OUT/$tag.ERR" ] || [ ! -d "$out" ]; then
+        if [ -s "$drive/OUT/$tag.ERR" ] || [ ! -d "$out" ]; then
             echo "$name: VCHOST failed:"
             cat "$drive/OUT/$tag.LOG" 2> /dev/null || true
             status=1
@@ -240,13 +247,17 @@ run_sessions() { # SESSION_DIR NAME.RES=CONFIG.json...
         planes=$(dos_file "$out" PLANES.BIN)
         cells=$(dos_file "$out" CELLS.BIN)
         results=$(dos_file "$out" RESULTS.TXT)
+        # VGACELL_DOSBOX_FLIP=OFFSET changes that byte of the first run's planes, to watch the
+        # whole run fail as it does when DOSBox and the bench differ.
+        if [ -n "${VGACELL_DOSBOX_FLIP:-}" ] && [ "$tag" = R001 ]; then
+            flip_byte "$planes" "$VGACELL_DOSBOX_FLIP"
+        fi
+        local build_tag label
         for build_tag in n i; do
-            compare_planes "$name ($build_tag)" "$planes" "$bench.$build_tag.planes" ||
-                build_status=1
-            compare_files "$name ($build_tag)" cells "$cells" "$bench.$build_tag.cells" ||
-                build_status=1
-            compare_files "$name ($build_tag)" results "$results" "$bench.$build_tag.out" ||
-                build_status=1
+            label="$name, $([ $build_tag = n ] && echo native || echo image)"
+            compare_planes "$label" "$planes" "$bench.$build_tag.planes" || build_status=1
+            compare_files "$label" cells "$cells" "$bench.$build_tag.cells" || build_status=1
+            compare_files "$label" results "$results" "$bench.$build_tag.out" || build_status=1
         done
         if [ $build_status -eq 0 ]; then
             echo "$name: equal"
@@ -281,7 +292,7 @@ run_vga() { # SEED:COUNT...
     run_dosbox "$run operation streams"
     while read -r tag seed count; do
         local name="stream $seed ($count operations)" bench=$work/bench/$tag reads
-        if [ -e "$drive/OUT/$tag.ERR" ]; then
+        if [ -s "$drive/OUT/$tag.ERR" ]; then
             echo "$name: VCHOST /VGA failed:"
             cat "$drive/OUT/$tag.LOG" 2> /dev/null || true
             status=1
