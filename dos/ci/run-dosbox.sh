@@ -129,12 +129,32 @@ first_difference() { # FILE_A SKIP_A FILE_B SKIP_B COUNT
 }
 
 # DOSBox's 64 KB planes against the bench's 128 KB ones; prints each difference.
+# The bench's planes as DOSBox must show them: per plane bank 0 up to the cache, then the
+# cache from bank 1. Written once beside the bench's file, so one cmp decides the usual case.
+dosbox_view() { # BENCH_PLANES
+    local plane
+    [ -f "$1.dosbox" ] && return 0
+    for plane in 0 1 2 3; do
+        dd if="$1" iflag=skip_bytes,count_bytes skip=$((plane * PLANE_BENCH)) \
+            count=$((CACHE_START)) status=none
+        dd if="$1" iflag=skip_bytes,count_bytes skip=$((plane * PLANE_BENCH + PLANE_DOS + \
+            CACHE_START)) count=$((PLANE_DOS - CACHE_START)) status=none
+    done > "$1.dosbox"
+}
+
 compare_planes() { # NAME DOS_PLANES BENCH_PLANES
-    local name=$1 dos=$2 bench=$3 plane difference status=0
+    local name=$1 dos=$2 bench=$3 plane difference status=1
     if [ "$(size_of "$dos")" -ne $((4 * PLANE_DOS)) ]; then
         echo "$name: $dos holds $(size_of "$dos") bytes, not four 64 KB planes"
         return 1
     fi
+    if [ "$(size_of "$bench")" -ne $((4 * PLANE_BENCH)) ]; then
+        echo "$name: $bench holds $(size_of "$bench") bytes, not four 128 KB planes"
+        return 1
+    fi
+    dosbox_view "$bench"
+    cmp -s "$dos" "$bench.dosbox" && return 0
+    echo "$name: planes differ"
     for plane in 0 1 2 3; do
         difference=$(first_difference "$dos" $((plane * PLANE_DOS)) "$bench" \
             $((plane * PLANE_BENCH)) $CACHE_START)
@@ -142,7 +162,6 @@ compare_planes() { # NAME DOS_PLANES BENCH_PLANES
             set -- $difference
             echo "$name: plane $plane offset $1 (line $(($1 / 128)), byte $(($1 % 128))):" \
                 "DOSBox $2, bench $3"
-            status=1
         fi
         difference=$(first_difference "$dos" $((plane * PLANE_DOS + CACHE_START)) "$bench" \
             $((plane * PLANE_BENCH + PLANE_DOS + CACHE_START)) $((PLANE_DOS - CACHE_START)))
@@ -150,7 +169,6 @@ compare_planes() { # NAME DOS_PLANES BENCH_PLANES
             set -- $difference
             echo "$name: plane $plane colour cache byte $1 (bank 0 in DOSBox, bank 1 on the" \
                 "bench): DOSBox $2, bench $3"
-            status=1
         fi
     done
     return $status
@@ -195,6 +213,34 @@ check_a_flipped_byte_fails() { # NAME DOS_PLANES BENCH_PLANES DOS_CELLS BENCH_CE
     echo "a changed byte in the planes, the colour cache or the cells fails the comparison"
 }
 
+# Every run of the list on the native build and on the image, $(nproc) at a time.
+bench_sessions() {
+    local tag res json session jobs=0 limit
+    limit=$(nproc 2> /dev/null || echo 2)
+    while read -r tag res json session; do
+        bench_session "$tag" "$res" "$session" &
+        jobs=$((jobs + 1))
+        if [ $jobs -ge "$limit" ]; then
+            wait -n
+            jobs=$((jobs - 1))
+        fi
+    done
+    wait
+    ! ls "$work"/bench/*.failed > /dev/null 2>&1
+}
+
+bench_session() { # TAG NAME.RES SESSION
+    local bench=$work/bench/$1
+    "$vgacell" run --config "$drive/$2" --font-dir "$drive" "$3" \
+        --planes "$bench.n.planes" --cells "$bench.n.cells" > "$bench.n.out" ||
+        { echo "$3 on $2: vgacell run failed" | tee "$bench.failed" >&2; }
+    "$vgacell" run --image "$drive/VGACELL.DRV" --config "$drive/$2" --font-dir "$drive" "$3" \
+        --planes "$bench.i.planes" --cells "$bench.i.cells" > "$bench.i.out" ||
+        { echo "$3 on $2: vgacell run --image failed" | tee "$bench.failed" >&2; }
+    dosbox_view "$bench.n.planes"
+    dosbox_view "$bench.i.planes"
+}
+
 run_sessions() { # SESSION_DIR NAME.RES=CONFIG.json...
     local sessions=$1 pair res json session base run=0 status=0 tag bench out
     shift
@@ -223,8 +269,12 @@ run_sessions() { # SESSION_DIR NAME.RES=CONFIG.json...
             echo "$tag $res $json $session" >> "$work/runs"
         done
     done
+    # The bench plays the same runs meanwhile, several at a time.
+    bench_sessions < "$work/runs" &
+    local bench_pid=$!
     # (DOSBox creates a redirected file even when the if is false: failed runs write "failed".)
     run_dosbox "$run sessions"
+    wait $bench_pid || fail "the bench's runs failed"
     local flipped=0
     while read -r tag res json session; do
         bench=$work/bench/$tag
@@ -237,12 +287,6 @@ run_sessions() { # SESSION_DIR NAME.RES=CONFIG.json...
             status=1
             continue
         fi
-        "$vgacell" run --config "$drive/$res" --font-dir "$drive" "$session" \
-            --planes "$bench.n.planes" --cells "$bench.n.cells" > "$bench.n.out" ||
-            fail "$name: vgacell run failed"
-        "$vgacell" run --image "$drive/VGACELL.DRV" --config "$drive/$res" --font-dir "$drive" \
-            "$session" --planes "$bench.i.planes" --cells "$bench.i.cells" > "$bench.i.out" ||
-            fail "$name: vgacell run --image failed"
         local planes cells results build_status=0
         planes=$(dos_file "$out" PLANES.BIN)
         cells=$(dos_file "$out" CELLS.BIN)
