@@ -107,6 +107,8 @@ bool isFile(const char* path) {
     return !failed && (cx & (ATTRIBUTE_DIRECTORY | ATTRIBUTE_VOLUME)) == 0;
 }
 
+bool makeDirectory(const char* path) { return fileCall(0x3900, 0, 0, nearOffset(path)) >= 0; }
+
 int32_t readFar(uint16_t handle, uint16_t segment, uint32_t bytes) {
     uint32_t done = 0;
     while (done < bytes) {

@@ -27,7 +27,9 @@ int32_t writeFile(uint16_t handle, FarPtr buffer, uint16_t count);
 void closeFile(uint16_t handle);
 // INT 21h 42h from the start (or, with fromEnd, the end): the new position or DOS_FAILED.
 int32_t seekFile(uint16_t handle, uint32_t offset, bool fromEnd = false);
-bool isFile(const char* path);  // exists and is neither a directory nor a volume label
+bool isFile(const char* path);
+// INT 21h 39h; false when DOS made none (it may exist already).
+bool makeDirectory(const char* path);  // exists and is neither a directory nor a volume label
 
 // Reads up to bytes into a block of memory, 32 KB at a time; the bytes read or DOS_FAILED.
 int32_t readFar(uint16_t handle, uint16_t segment, uint32_t bytes);

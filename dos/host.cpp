@@ -119,7 +119,7 @@ void logCall(const char* name, const Words& words) {
     TextBuilder out(line, sizeof line);
     out.text(name);
     for (uint16_t i = 0; i < words.count; ++i) out.character(' ').hex(words[i], 4);
-    out.text("\r\n");
+    out.character('\n');
     host.log->write(out.str(), out.length());
 }
 
@@ -572,19 +572,6 @@ uint32_t hostCreateObject(uint16_t kind, FarPtr bytes, uint16_t size, Handover h
     if (object == nullptr) return 0;
     for (uint16_t i = 0; i < size; ++i)
         hw::pokeb(FarPtr{i, object->segment}, hw::peekb(farAdd(bytes, i)));
-    return object->handle;
-}
-
-uint32_t hostCreateObjectFromFile(uint16_t kind, uint16_t fileHandle, uint16_t size,
-                                  Handover handover) {
-    Object* object = placeObject(kind, size, handover);
-    if (object == nullptr) return 0;
-    if (readFar(fileHandle, object->segment, size) != size) {
-        freeSegment(object->segment);
-        object->live = false;
-        object->handover = Handover::HOST_KEEPS;  // the row may be used again
-        return 0;
-    }
     return object->handle;
 }
 

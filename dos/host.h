@@ -23,11 +23,8 @@ enum class Handover : uint8_t { DRIVER_GIVES_BACK, HOST_KEEPS };
 void hostInstall(const char* fontFolder);
 FarPtr hostServicesTable();
 
-// An object the host makes from bytes in its own memory, or from a file (the resource):
-// handle, 0 when DOS has no memory for it (or the file cannot be read: fileError set).
+// An object the host makes from bytes in memory: its handle, 0 when DOS has no memory for it.
 uint32_t hostCreateObject(uint16_t kind, FarPtr bytes, uint16_t size, Handover handover);
-uint32_t hostCreateObjectFromFile(uint16_t kind, uint16_t fileHandle, uint16_t size,
-                                  Handover handover);
 // Gives back an object the host keeps (a graphic object once drawn).
 void hostDropObject(uint32_t handle);
 

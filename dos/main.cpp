@@ -25,7 +25,7 @@ constexpr const char* DEFAULT_CONFIG = "V350C.RES";
 
 constexpr const char* USAGE[] = {
     "usage: VCHOST [/CONFIG FILE.RES] [/DUMP DIR] [/FONTS DIR] [/DRIVER FILE] SESSION.TXT",
-    "       VCHOST /DEMO [FILE.RES]",
+    "       VCHOST /DEMO [FILE.RES] [/DUMP DIR]",
     "       VCHOST /VGA OPS.TXT DIR",
     "",
     "Loads VGACELL.DRV, opens it with the configuration (default V350C.RES beside VCHOST),",
@@ -184,7 +184,10 @@ int run(uint16_t psp) {
     Request request;
     if (const char* problem = parseRequest(request)) return usage(problem);
     if (request.help) return usage(nullptr);
-    if (request.vgaScript != nullptr) return replayVga(request.vgaScript, request.vgaFolder);
+    if (request.vgaScript != nullptr) {
+        makeDirectory(request.vgaFolder);
+        return replayVga(request.vgaScript, request.vgaFolder);
+    }
 
     if (request.driver == nullptr)
         besideProgram(paths.driver, DRIVER_FILE);
@@ -207,17 +210,20 @@ int run(uint16_t psp) {
 
     PlayOptions options;
     options.configPath = paths.config;
+    options.dumpFolder = request.dump;
+    if (request.dump != nullptr) makeDirectory(request.dump);
+    TextBuilder results(paths.results, PATH_BYTES);
+    if (request.dump != nullptr) results.text(request.dump).character('\\');
+    results.text("RESULTS.TXT");
     if (request.demo) {
+        // The demo's results are of no note; with /DUMP they go with the rest.
         options.sessionName = "demo";
         options.sessionText = DEMO_SESSION_TEXT;
         options.waitForKey = true;
+        options.resultsPath = request.dump != nullptr ? paths.results : nullptr;
     } else {
         options.sessionName = request.session;
         options.sessionPath = request.session;
-        options.dumpFolder = request.dump;
-        TextBuilder results(paths.results, PATH_BYTES);
-        if (request.dump != nullptr) results.text(request.dump).character('\\');
-        results.text("RESULTS.TXT");
         options.resultsPath = paths.results;
     }
     const int status = playSession(driver, options);

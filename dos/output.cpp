@@ -15,28 +15,30 @@ uint16_t lengthOf(const char* s) {
 }  // namespace
 
 bool FileWriter::create(const char* path) {
-    handle_ = createFile(path);
-    owned_ = handle_ >= 0;
+    const int32_t handle = createFile(path);
+    open_ = owned_ = handle >= 0;
+    handle_ = uint16_t(handle);
     failed_ = false;
     used_ = 0;
-    return handle_ >= 0;
+    return open_;
 }
 
 void FileWriter::attach(uint16_t handle) {
     handle_ = handle;
+    open_ = true;
     owned_ = false;
     failed_ = false;
     used_ = 0;
 }
 
 void FileWriter::flush() {
-    if (handle_ < 0 || used_ == 0) return;
-    if (writeFile(uint16_t(handle_), nearToFar(buffer_), used_) != used_) failed_ = true;
+    if (!open_ || used_ == 0) return;
+    if (writeFile(handle_, nearToFar(buffer_), used_) != used_) failed_ = true;
     used_ = 0;
 }
 
 void FileWriter::write(const char* bytes, uint16_t length) {
-    if (handle_ < 0) return;
+    if (!open_) return;
     for (uint16_t i = 0; i < length; ++i) {
         if (used_ == sizeof buffer_) flush();
         buffer_[used_++] = bytes[i];
@@ -46,16 +48,16 @@ void FileWriter::write(const char* bytes, uint16_t length) {
 void FileWriter::text(const char* s) { write(s, lengthOf(s)); }
 
 void FileWriter::writeFar(FarPtr bytes, uint32_t length) {
-    if (handle_ < 0) return;
+    if (!open_) return;
     flush();
-    if (!dos::writeFar(uint16_t(handle_), bytes, length)) failed_ = true;
+    if (!dos::writeFar(handle_, bytes, length)) failed_ = true;
 }
 
 bool FileWriter::close() {
-    if (handle_ < 0) return !failed_;
+    if (!open_) return !failed_;
     flush();
-    if (owned_) closeFile(uint16_t(handle_));
-    handle_ = -1;
+    if (owned_) closeFile(handle_);
+    open_ = false;
     return !failed_;
 }
 

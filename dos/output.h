@@ -16,7 +16,7 @@ class FileWriter {
     bool create(const char* path);
     // Writes to an open handle the writer does not own (the console).
     void attach(uint16_t handle);
-    bool isOpen() const { return handle_ >= 0; }
+    bool isOpen() const { return open_; }
     void write(const char* bytes, uint16_t length);
     void text(const char* s);
     // Bytes from anywhere in memory, written straight through.
@@ -27,7 +27,9 @@ class FileWriter {
     bool failed() const { return failed_; }
 
    private:
-    int32_t handle_ = -1;
+    // Zero-initialised throughout, so that a global writer takes no room in the program file.
+    bool open_ = false;
+    uint16_t handle_ = 0;
     bool owned_ = false;
     bool failed_ = false;
     uint16_t used_ = 0;

@@ -2,6 +2,7 @@
 
 #include "dos/dos.h"
 #include "dos/host.h"
+#include "dos/line_source.h"
 #include "dos/output.h"
 #include "dos/session_reader.h"
 #include "hw/vga_regs.h"
@@ -19,66 +20,6 @@ constexpr uint16_t SCREEN_INFO_BYTES = 22;
 constexpr uint16_t VIDEO_SEGMENT = 0xA000;
 constexpr uint16_t DUMP_CHUNK = 2048;
 constexpr uint16_t EXT_DATA = vga::EXT_INDEX + 1;
-
-// Session lines from a file (read a chunk at a time) or from text in memory.
-class LineSource {
-   public:
-    bool open(const PlayOptions& options) {
-        text_ = options.sessionText;
-        at_ = 0;
-        used_ = 0;
-        end_ = false;
-        if (options.sessionPath == nullptr) return true;
-        handle_ = openFile(options.sessionPath);
-        return handle_ >= 0;
-    }
-    void close() {
-        if (handle_ >= 0) closeFile(uint16_t(handle_));
-        handle_ = -1;
-    }
-    // The next line without its newline; false at the end. tooLong: cut at the capacity.
-    bool next(char* line, uint16_t capacity, uint16_t& length, bool& tooLong) {
-        length = 0;
-        tooLong = false;
-        bool any = false;
-        for (;;) {
-            int c = nextByte();
-            if (c < 0) return any;
-            any = true;
-            if (c == '\n') return true;
-            if (length + 1 < capacity)
-                line[length++] = char(c);
-            else
-                tooLong = true;
-        }
-    }
-
-   private:
-    int nextByte() {
-        if (handle_ < 0) {
-            if (text_ == nullptr || text_[at_] == 0) return -1;
-            return uint8_t(text_[at_++]);
-        }
-        if (at_ == used_) {
-            if (end_) return -1;
-            const int32_t got = readFile(uint16_t(handle_), nearToFar(chunk_), sizeof chunk_);
-            if (got <= 0) {
-                end_ = true;
-                return -1;
-            }
-            used_ = uint16_t(got);
-            at_ = 0;
-        }
-        return uint8_t(chunk_[at_++]);
-    }
-
-    int32_t handle_ = -1;
-    const char* text_ = nullptr;
-    uint16_t at_ = 0;
-    uint16_t used_ = 0;
-    bool end_ = false;
-    char chunk_[512] = {};
-};
 
 struct PlayerState {
     char line[LINE_CAPACITY];
@@ -127,7 +68,7 @@ void joinPath(TextBuilder& out, const char* folder, const char* name) {
 // ---- Before anything is drawn: every line read, then what the open state allows ------------
 
 bool checkSession(const PlayOptions& options) {
-    if (!player.source.open(options)) {
+    if (!player.source.open(options.sessionPath, options.sessionText)) {
         char line[120];
         TextBuilder out(line, sizeof line);
         say(out.text("VCHOST: ").text(options.sessionName).text(": file missing").str());
@@ -330,6 +271,8 @@ bool hasBankRegister() {
 // Read and write bank alike.
 void selectBank(uint8_t bank) { vga::writeBank(uint8_t(bank << 4 | bank)); }
 
+}  // namespace
+
 bool writePlanes(const char* path) {
     FileWriter out;
     if (!out.create(path)) return false;
@@ -349,6 +292,8 @@ bool writePlanes(const char* path) {
     if (banks > 1) selectBank(0);
     return out.close();
 }
+
+namespace {
 
 void writeOutputs(const char* folder) {
     char path[120];
@@ -411,7 +356,7 @@ int playSession(const LoadedDriver& driver, const PlayOptions& options) {
         TextBuilder results(path, sizeof path);
         sayProblem(results.text(options.resultsPath).text(": cannot write").str());
     }
-    if (openDriver(driver, 0) && player.source.open(options)) {
+    if (openDriver(driver, 0) && player.source.open(options.sessionPath, options.sessionText)) {
         ReaderCall call;
         call.bytes = player.callBytes;
         call.bytesCapacity = sizeof player.callBytes;

@@ -21,6 +21,10 @@ struct PlayOptions {
 // Exit codes: 0 clean, 1 failed (message printed).
 int playSession(const LoadedDriver& driver, const PlayOptions& options);
 
+// The four planes, plane 0 first, as the window at A000h reads them through Read Map Select:
+// 64 KB each, or with the adapter's bank register both banks, 128 KB each.
+bool writePlanes(const char* path);
+
 // What a DrvOpen status means.
 const char* openStatusText(int16_t status);
 

@@ -74,12 +74,6 @@ struct Tokens {
     uint16_t restLength = 0;  // the text from the second token to the first '#' after it
 };
 
-class Errors {
-   public:
-    Errors(char* buffer, uint16_t capacity) : out(buffer, capacity) {}
-    TextBuilder out;
-};
-
 // Splits a line into tokens as the command line's session reader does: a '#' outside quotes
 // ends it; a quoted token's escapes are decoded into call.bytes.
 bool tokenize(const char* line, uint16_t n, ReaderCall& call, uint16_t& bytesUsed, Tokens& tokens,

@@ -39,11 +39,23 @@ vchostStart:
     subw %di, %cx
     xorw %ax, %ax
     rep stosb
+    // Ctrl-C and Ctrl-Break do not end the program with the driver open and the mode
+    // changed: the handler ignores them (DOS sets the caller's handler again at exit).
+    pushw %ds
+    pushw %cs
+    popw %ds
+    movw $vchostIgnoreBreak, %dx
+    movw $0x2523, %ax
+    int $0x21
+    popw %ds
     movzwl %bx, %eax
     pushl %eax
     calll vchostMain
     movb $0x4C, %ah
     int $0x21
+
+vchostIgnoreBreak:
+    iret
 
 // This program's data segment, where a service stub finds it with the driver's DS loaded.
     .globl vchostDataSegment
