@@ -48,6 +48,7 @@ for file in "$dist/VCHOST.EXE" "$dist/VGACELL.DRV" "$vgacell"; do
 done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vgacell-dosbox.XXXXXX")
+# VGACELL_DOSBOX_FLIP=OFFSET changes that byte of the first run's planes before comparing.
 # VGACELL_DOSBOX_KEEP=1 keeps the work folder (DOSBox's drive, the bench's outputs) to look at.
 if [ -z "${VGACELL_DOSBOX_KEEP:-}" ]; then trap 'rm -rf "$work"' EXIT; else echo "work folder: $work"; fi
 drive=$work/c
@@ -291,8 +292,6 @@ run_sessions() { # SESSION_DIR NAME.RES=CONFIG.json...
         planes=$(dos_file "$out" PLANES.BIN)
         cells=$(dos_file "$out" CELLS.BIN)
         results=$(dos_file "$out" RESULTS.TXT)
-        # VGACELL_DOSBOX_FLIP=OFFSET changes that byte of the first run's planes, to watch the
-        # whole run fail as it does when DOSBox and the bench differ.
         if [ -n "${VGACELL_DOSBOX_FLIP:-}" ] && [ "$tag" = R001 ]; then
             flip_byte "$planes" "$VGACELL_DOSBOX_FLIP"
         fi
@@ -335,7 +334,7 @@ run_vga() { # SEED:COUNT...
     done
     run_dosbox "$run operation streams"
     while read -r tag seed count; do
-        local name="stream $seed ($count operations)" bench=$work/bench/$tag reads
+        local name="stream $seed ($count operations)" bench=$work/bench/$tag reads equal=1
         if [ -s "$drive/OUT/$tag.ERR" ]; then
             echo "$name: VCHOST /VGA failed:"
             cat "$drive/OUT/$tag.LOG" 2> /dev/null || true
@@ -351,20 +350,24 @@ run_vga() { # SEED:COUNT...
         if ! cmp -s "$bench.dos-reads" "$bench.reads"; then
             echo "$name: reads differ (< DOSBox, > bench), first at:"
             diff "$bench.dos-reads" "$bench.reads" | head -5
-            status=1
+            equal=0
         fi
         # No bank register and no colour cache here: the whole first 64 KB of every plane.
-        local plane difference
+        local plane difference planes
+        planes=$(dos_file "$drive/OUT/$tag" PLANES.BIN)
+        if [ -n "${VGACELL_DOSBOX_FLIP:-}" ] && [ "$tag" = V001 ]; then
+            flip_byte "$planes" "$VGACELL_DOSBOX_FLIP"
+        fi
         for plane in 0 1 2 3; do
-            difference=$(first_difference "$(dos_file "$drive/OUT/$tag" PLANES.BIN)" \
+            difference=$(first_difference "$planes" \
                 $((plane * PLANE_DOS)) "$bench.planes" $((plane * PLANE_BENCH)) $PLANE_DOS)
             if [ -n "$difference" ]; then
                 set -- $difference
                 echo "$name: plane $plane offset $1: DOSBox $2, bench $3"
-                status=1
+                equal=0
             fi
         done
-        [ $status -ne 0 ] || echo "$name: equal"
+        if [ $equal -eq 1 ]; then echo "$name: equal"; else status=1; fi
     done < "$work/runs"
     return $status
 }
