@@ -51,6 +51,11 @@ for argument in "${arguments[@]}"; do
     fi
 done
 command_line="VCHOST ${arguments[*]}"
+headless=1
+[ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || headless=0
+# Headless, nobody sees DOS's screen: VCHOST's messages go to a file, shown at the end.
+redirect=""
+[ $headless -eq 0 ] || redirect=" > VCHOST.LOG"
 touch "$work/c/.start"
 cat > "$work/dosbox.conf" << EOF
 [sdl]
@@ -69,20 +74,28 @@ pcspeaker=false
 [autoexec]
 mount c "$work/c"
 c:
-$command_line
+$command_line$redirect
+if errorlevel 1 echo failed > VCHOST.ERR
 exit
 EOF
 
 run=(dosbox -conf "$work/dosbox.conf" -noconsole)
-if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+if [ $headless -eq 0 ]; then
     echo "dosbox.sh: $command_line in a DOSBox window (press a key to end the demo)"
     HOME=$work "${run[@]}" > "$work/dosbox.log" 2>&1 || true
 else
     seconds=${VGACELL_DOSBOX_SECONDS:-10}
-    echo "dosbox.sh: no display: running $command_line headless, stopped after $seconds s"
+    echo "dosbox.sh: no display: running $command_line headless (a demo waits for a key: DOSBox is stopped after $seconds s)"
     HOME=$work SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout "$seconds" "${run[@]}" \
         > "$work/dosbox.log" 2>&1 || true
 fi
+if [ -s "$work/c/VCHOST.LOG" ]; then
+    echo "VCHOST said:"
+    sed 's/\r$//; s/^/  /' "$work/c/VCHOST.LOG"
+fi
+status=0
+[ ! -s "$work/c/VCHOST.ERR" ] || { echo "dosbox.sh: VCHOST ended with an error"; status=1; }
+rm -f "$work/c/VCHOST.LOG" "$work/c/VCHOST.ERR"
 written=$(find "$work/c" -newer "$work/c/.start" -type f | sed "s|$work/c/||")
 if [ -n "$written" ]; then
     echo "VCHOST wrote (kept in ./dosbox-output/):"
@@ -93,3 +106,4 @@ if [ -n "$written" ]; then
         cp "$work/c/$file" "dosbox-output/$file"
     done <<< "$written"
 fi
+exit $status
