@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the DOS folder's VCHOST in DOSBox, headless, and compares what it wrote with the bench.
 #
-#   run-dosbox.sh sessions BUILD SESSION_DIR NAME.RES=CONFIG.json...
+#   run-dosbox.sh sessions BUILD SESSION_DIR NAME.RES...
 #       every session on every configuration: PLANES.BIN, CELLS.BIN and RESULTS.TXT from DOSBox
 #       against `vgacell run` on the native build and on the 16-bit image (--image).
 #   run-dosbox.sh vga BUILD SEED:COUNT...
@@ -216,9 +216,9 @@ check_a_flipped_byte_fails() { # NAME DOS_PLANES BENCH_PLANES DOS_CELLS BENCH_CE
 
 # Every run of the list on the native build and on the image, $(nproc) at a time.
 bench_sessions() {
-    local tag res json session jobs=0 limit
+    local tag res session jobs=0 limit
     limit=$(nproc 2> /dev/null || echo 2)
-    while read -r tag res json session; do
+    while read -r tag res session; do
         bench_session "$tag" "$res" "$session" &
         jobs=$((jobs + 1))
         if [ $jobs -ge "$limit" ]; then
@@ -242,8 +242,8 @@ bench_session() { # TAG NAME.RES SESSION
     dosbox_view "$bench.i.planes"
 }
 
-run_sessions() { # SESSION_DIR NAME.RES=CONFIG.json...
-    local sessions=$1 pair res json session base run=0 status=0 tag bench out
+run_sessions() { # SESSION_DIR NAME.RES...
+    local sessions=$1 res session base run=0 status=0 tag bench out
     shift
     mkdir -p "$drive/SESS"
     : > "$drive/RUN.BAT"
@@ -254,9 +254,7 @@ run_sessions() { # SESSION_DIR NAME.RES=CONFIG.json...
         [ ${#base} -le 8 ] || fail "$session: a DOS file name has at most 8 characters"
         cp "$session" "$drive/SESS/$base.TXT"
     done
-    for pair in "$@"; do
-        res=${pair%%=*}
-        json=${pair#*=}
+    for res in "$@"; do
         [ -f "$drive/$res" ] || fail "$res is not in $dist"
         for session in "$sessions"/*.txt; do
             base=$(basename "$session" .txt)
@@ -267,7 +265,7 @@ run_sessions() { # SESSION_DIR NAME.RES=CONFIG.json...
             printf 'VCHOST /CONFIG %s /DUMP OUT\\%s SESS\\%s.TXT > OUT\\%s.LOG\r\n' \
                 "$res" "$tag" "$base" "$tag" >> "$drive/RUN.BAT"
             printf 'if errorlevel 1 echo failed > OUT\\%s.ERR\r\n' "$tag" >> "$drive/RUN.BAT"
-            echo "$tag $res $json $session" >> "$work/runs"
+            echo "$tag $res $session" >> "$work/runs"
         done
     done
     # The bench plays the same runs meanwhile, several at a time.
@@ -277,7 +275,7 @@ run_sessions() { # SESSION_DIR NAME.RES=CONFIG.json...
     run_dosbox "$run sessions"
     wait $bench_pid || fail "the bench's runs failed"
     local flipped=0
-    while read -r tag res json session; do
+    while read -r tag res session; do
         bench=$work/bench/$tag
         out=$drive/OUT/$tag
         local name
