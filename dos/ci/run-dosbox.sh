@@ -50,7 +50,11 @@ done
 work=$(mktemp -d "${TMPDIR:-/tmp}/vgacell-dosbox.XXXXXX")
 # VGACELL_DOSBOX_FLIP=OFFSET changes that byte of the first run's planes before comparing.
 # VGACELL_DOSBOX_KEEP=1 keeps the work folder (DOSBox's drive, the bench's outputs) to look at.
-if [ -z "${VGACELL_DOSBOX_KEEP:-}" ]; then trap 'rm -rf "$work"' EXIT; else echo "work folder: $work"; fi
+if [ -z "${VGACELL_DOSBOX_KEEP:-}" ]; then
+    trap 'rm -rf "$work"' EXIT
+else
+    echo "work folder: $work"
+fi
 drive=$work/c
 mkdir -p "$drive/OUT" "$work/bench"
 cp "$dist"/* "$drive/"
@@ -93,10 +97,9 @@ EOF
     HOME=$work SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
         timeout "$DOSBOX_TIMEOUT" "$DOSBOX" -conf "$work/dosbox.conf" -noconsole \
         > "$work/dosbox.log" 2>&1 || status=$?
-    if [ "$status" -eq 124 ]; then
-        fail "DOSBox did not finish within $DOSBOX_TIMEOUT s (log: $work/dosbox.log)"
-    elif [ "$status" -ne 0 ]; then
+    if [ "$status" -ne 0 ]; then
         tail -20 "$work/dosbox.log" >&2
+        [ "$status" -ne 124 ] || fail "DOSBox did not finish within $DOSBOX_TIMEOUT s"
         fail "DOSBox exited with status $status"
     fi
     echo "DOSBox ran $1 in $((SECONDS - started)) s"
