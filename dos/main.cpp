@@ -20,6 +20,7 @@ constexpr uint16_t PSP_ENVIRONMENT = 0x2C;
 constexpr uint16_t PSP_COMMAND_LINE = 0x80;
 constexpr uint16_t MAX_ARGUMENTS = 12;
 constexpr uint16_t PATH_BYTES = 128;
+constexpr uint16_t MAX_PATH_CHARACTERS = 64;
 constexpr const char* DRIVER_FILE = "VGACELL.DRV";
 constexpr const char* DEFAULT_CONFIG = "V350C.RES";
 
@@ -108,9 +109,11 @@ void findProgramFolder(uint16_t psp) {
     if (out.length() == 0) out.character('.');
 }
 
+// A file beside the program; empty (a file DOS never finds) when the path does not fit.
 void besideProgram(char* path, const char* name) {
     TextBuilder out(path, PATH_BYTES);
     out.text(paths.folder).character('\\').text(name);
+    if (out.truncated()) path[0] = 0;
 }
 
 int usage(const char* problem) {
@@ -167,6 +170,12 @@ const char* parseRequest(Request& request) {
             if (!hasValue) return "an option expects a value";
             *value = commandLine.arguments[++i];
         }
+    }
+    // DOS paths are short; so the names made from them fit the program's buffers.
+    for (uint16_t i = 0; i < commandLine.count; ++i) {
+        uint16_t length = 0;
+        while (commandLine.arguments[i][length] != 0) ++length;
+        if (length > MAX_PATH_CHARACTERS) return "a path has at most 64 characters";
     }
     if (request.help) return nullptr;
     if (request.vgaScript != nullptr) {

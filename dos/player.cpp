@@ -356,7 +356,13 @@ int playSession(const LoadedDriver& driver, const PlayOptions& options) {
         TextBuilder results(path, sizeof path);
         sayProblem(results.text(options.resultsPath).text(": cannot write").str());
     }
-    if (openDriver(driver, 0) && player.source.open(options.sessionPath, options.sessionText)) {
+    // The session is opened again before the driver, so that no way out leaves the driver open.
+    const bool readable = player.source.open(options.sessionPath, options.sessionText);
+    if (!readable) {
+        TextBuilder missing(path, sizeof path);
+        sayProblem(missing.text(options.sessionName).text(": cannot read the file").str());
+    }
+    if (readable && openDriver(driver, 0)) {
         ReaderCall call;
         call.bytes = player.callBytes;
         call.bytesCapacity = sizeof player.callBytes;

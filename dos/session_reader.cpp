@@ -472,6 +472,8 @@ TextBuilder& TextBuilder::character(char c) {
     if (length_ + 1 < capacity_) {
         buffer_[length_++] = c;
         buffer_[length_] = 0;
+    } else {
+        truncated_ = true;
     }
     return *this;
 }

@@ -79,12 +79,15 @@ class TextBuilder {
     TextBuilder& signedDecimal(int32_t value);
     TextBuilder& hex(uint32_t value, uint16_t digits);  // upper case, zero-padded
     uint16_t length() const { return length_; }
+    // Whether something did not fit (the text is cut there).
+    bool truncated() const { return truncated_; }
     const char* str() const { return buffer_; }
 
    private:
     char* buffer_;
     uint16_t capacity_;
     uint16_t length_ = 0;
+    bool truncated_ = false;
 };
 
 }  // namespace dos

@@ -40,12 +40,17 @@ vchostStart:
     xorw %ax, %ax
     rep stosb
     // Ctrl-C and Ctrl-Break do not end the program with the driver open and the mode
-    // changed: the handler ignores them (DOS sets the caller's handler again at exit).
+    // changed: the handler ignores them (DOS sets the caller's handlers again at exit).
     pushw %ds
     pushw %cs
     popw %ds
     movw $vchostIgnoreBreak, %dx
     movw $0x2523, %ax
+    int $0x21
+    // A critical error (a disk that is not ready) fails the DOS call that met it instead of
+    // asking Abort, Retry, Fail over the driver's screen.
+    movw $vchostFailCriticalError, %dx
+    movw $0x2524, %ax
     int $0x21
     popw %ds
     movzwl %bx, %eax
@@ -55,6 +60,9 @@ vchostStart:
     int $0x21
 
 vchostIgnoreBreak:
+    iret
+vchostFailCriticalError:
+    movb $3, %al
     iret
 
 // This program's data segment, where a service stub finds it with the driver's DS loaded.
