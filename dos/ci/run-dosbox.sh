@@ -7,6 +7,8 @@
 #   run-dosbox.sh vga BUILD SEED:COUNT...
 #       seeded operation streams (vgacell_vga_stream) through VCHOST /VGA in DOSBox and through
 #       `vgacell vga replay`: every read and the planes.
+#   run-dosbox.sh errors BUILD CASE_DIR
+#       VCHOST's ways out (CASE_DIR/cases.txt): each command line's exit code and message.
 #
 # One DOSBox start plays a whole mode's runs from one batch file. DOSBox has no bank register,
 # so its planes are 64 KB each, and the driver's bank-1 accesses land in bank 0: the colour
@@ -28,7 +30,7 @@ fail() {
 }
 
 usage() {
-    sed -n '3,9p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '3,11p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
 }
 
@@ -373,8 +375,72 @@ run_vga() { # SEED:COUNT...
     return $status
 }
 
+# VCHOST's exit code from the files its batch lines leave: DOSBox's IF ERRORLEVEL N is true
+# for N or more, and the redirected file appears either way, empty when the test is false.
+exit_code() { # TAG
+    if [ -s "$drive/OUT/$1.E2" ]; then
+        echo 2
+    elif [ -s "$drive/OUT/$1.E1" ]; then
+        echo 1
+    else
+        echo 0
+    fi
+}
+
+trim() {
+    local text=$1
+    text=${text#"${text%%[![:space:]]*}"}
+    printf '%s' "${text%"${text##*[![:space:]]}"}"
+}
+
+run_errors() { # CASE_DIR
+    local cases=$1 code arguments expected run=0 status=0 tag
+    mkdir -p "$drive/SESS" "$drive/EMPTY"
+    cp "$cases/../sessions/text.txt" "$drive/SESS/TEXT.TXT"
+    cp "$cases/bad.txt" "$drive/SESS/BAD.TXT"
+    : > "$drive/RUN.BAT"
+    : > "$work/runs"
+    while IFS='|' read -r code arguments expected; do
+        code=$(trim "$code")
+        [ -n "$code" ] && [ "${code:0:1}" != "#" ] || continue
+        arguments=$(trim "$arguments")
+        run=$((run + 1))
+        tag=$(printf 'E%03d' $run)
+        printf 'VCHOST %s > OUT\%s.LOG
+' "$arguments" "$tag" >> "$drive/RUN.BAT"
+        printf 'if errorlevel 1 echo 1 > OUT\%s.E1
+' "$tag" >> "$drive/RUN.BAT"
+        printf 'if errorlevel 2 echo 2 > OUT\%s.E2
+' "$tag" >> "$drive/RUN.BAT"
+        printf '%s|%s|%s|%s\n' "$tag" "$code" "$arguments" "$expected" >> "$work/runs"
+    done < "$cases/cases.txt"
+    run_dosbox "$run command lines"
+    while IFS='|' read -r tag code arguments expected; do
+        expected=$(trim "$expected")
+        local got log=$drive/OUT/$tag.LOG
+        got=$(exit_code "$tag")
+        if [ "$got" != "$code" ]; then
+            echo "VCHOST $arguments: exit code $got, expected $code; it printed:"
+            sed 's/\r$//; s/^/  /' "$log"
+            status=1
+        elif [ -z "$expected" ] && [ "$code" = 0 ] && [ -s "$log" ]; then
+            echo "VCHOST $arguments: a clean run printed:"
+            sed 's/\r$//; s/^/  /' "$log"
+            status=1
+        elif [ -n "$expected" ] && ! tr -d '\r' < "$log" | grep -qF -- "$expected"; then
+            echo "VCHOST $arguments: expected '$expected' in what it printed:"
+            sed 's/\r$//; s/^/  /' "$log"
+            status=1
+        else
+            echo "VCHOST $arguments: exit code $code${expected:+, $expected}"
+        fi
+    done < "$work/runs"
+    return $status
+}
+
 case $mode in
     sessions) run_sessions "$@" ;;
+    errors) run_errors "$@" ;;
     vga) run_vga "$@" ;;
     *) usage ;;
 esac
