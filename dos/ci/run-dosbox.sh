@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs the DOS folder's VCHOST in DOSBox, headless, and compares what it wrote with the bench.
 #
-#   run-dosbox.sh sessions BUILD SESSION_DIR NAME.RES...
+#   run-dosbox.sh sessions BUILD SESSION_DIR [--demo DEMO_SESSION] NAME.RES...
 #       every session on every configuration: PLANES.BIN, CELLS.BIN and RESULTS.TXT from DOSBox
-#       against `vgacell run` on the native build and on the 16-bit image (--image).
+#       against `vgacell run` on the native build and on the 16-bit image (--image); with
+#       --demo also VCHOST /DEMO on each against `vgacell run` of the demo's session.
 #   run-dosbox.sh vga BUILD SEED:COUNT...
 #       seeded operation streams (vgacell_vga_stream) through VCHOST /VGA in DOSBox and through
 #       `vgacell vga replay`: every read and the planes.
@@ -30,7 +31,7 @@ fail() {
 }
 
 usage() {
-    sed -n '3,11p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '3,13p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
 }
 
@@ -247,9 +248,19 @@ bench_session() { # TAG NAME.RES SESSION
     dosbox_view "$bench.i.planes"
 }
 
-run_sessions() { # SESSION_DIR NAME.RES...
-    local sessions=$1 res session base run=0 status=0 tag bench out
+# The demo waits for a key before its last close. KEY.COM puts Enter in the BIOS keyboard
+# buffer first (mov ah,5; mov cx,1C0Dh; int 16h; mov ax,4C00h; int 21h), so the demo
+# draws, dumps and ends at once.
+KEY_COM='\xB4\x05\xB9\x0D\x1C\xCD\x16\xB8\x00\x4C\xCD\x21'
+
+run_sessions() { # SESSION_DIR [--demo DEMO_SESSION] NAME.RES...
+    local sessions=$1 res session base run=0 status=0 tag bench out demo=""
     shift
+    if [ "${1:-}" = --demo ]; then
+        demo=$2
+        shift 2
+        printf "$KEY_COM" > "$drive/KEY.COM"
+    fi
     mkdir -p "$drive/SESS"
     : > "$drive/RUN.BAT"
     : > "$work/runs"
@@ -272,6 +283,14 @@ run_sessions() { # SESSION_DIR NAME.RES...
             printf 'if errorlevel 1 echo failed > OUT\\%s.ERR\r\n' "$tag" >> "$drive/RUN.BAT"
             echo "$tag $res $session" >> "$work/runs"
         done
+        if [ -n "$demo" ]; then
+            run=$((run + 1))
+            tag=$(printf 'R%03d' $run)
+            printf 'KEY.COM\r\nVCHOST /DEMO %s /DUMP OUT\\%s > OUT\\%s.LOG\r\n' \
+                "$res" "$tag" "$tag" >> "$drive/RUN.BAT"
+            printf 'if errorlevel 1 echo failed > OUT\\%s.ERR\r\n' "$tag" >> "$drive/RUN.BAT"
+            echo "$tag $res $demo" >> "$work/runs"
+        fi
     done
     # The bench plays the same runs meanwhile, several at a time.
     bench_sessions < "$work/runs" &
