@@ -126,8 +126,8 @@ class Stream {
     }
 
     // The attribute controller: the flip-flop reset through Input Status at the mode's
-    // address, an index with or without Palette Address Source, then a data write (refused
-    // for AR00-0F while the source bit is set) or the registers read back.
+    // address, an index with or without Palette Address Source (a byte or a word OUT), then
+    // a data write (refused for AR00-0F while the source bit is set) or the registers read back.
     void attribute() {
         struct AttributeRegister {
             uint8_t index;
@@ -138,7 +138,12 @@ class Stream {
         const AttributeRegister& reg =
             REGISTERS[random_.below(sizeof REGISTERS / sizeof REGISTERS[0])];
         std::printf("inb 0x%x\n", mode_ == 0x0F ? 0x3BA : 0x3DA);
-        std::printf("outb 0x3c0 0x%02x\n", reg.index | (random_.below(4) != 0 ? 0x20 : 0));
+        const uint8_t index = uint8_t(reg.index | (random_.below(4) != 0 ? 0x20 : 0));
+        // A word OUT puts its high byte on 0x3C1, which takes no writes: the index alone.
+        if (random_.below(4) == 0)
+            std::printf("outw 0x3c0 0x%02x%02x\n", random_.byte(), index);
+        else
+            std::printf("outb 0x3c0 0x%02x\n", index);
         if (random_.below(2) == 0)
             std::printf("outb 0x3c0 0x%02x\n", random_.byte() & reg.definedBits);
         else
