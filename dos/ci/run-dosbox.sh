@@ -126,16 +126,13 @@ first_difference() { # FILE_A SKIP_A FILE_B SKIP_B COUNT
     elif [ "$(size_of "$3")" -lt $(($4 + $5)) ]; then
         echo "0 $3 short"
     else
-        local line
-        line=$(cmp -l -i "$(($2)):$(($4))" -n "$(($5))" "$1" "$3" | head -1 || true)
-        [ -z "$line" ] || {
-            set -- $line  # cmp -l: the offset from 1, then both bytes in octal
-            printf '0x%X 0x%02X 0x%02X\n' $(($1 - 1)) $((8#$2)) $((8#$3))
-        }
+        local at a b
+        # cmp -l: the offset from 1, then both bytes in octal.
+        read -r at a b < <(cmp -l -i "$(($2)):$(($4))" -n "$(($5))" "$1" "$3" | head -1) || true
+        [ -z "$at" ] || printf '0x%X 0x%02X 0x%02X\n' $((at - 1)) $((8#$a)) $((8#$b))
     fi
 }
 
-# DOSBox's 64 KB planes against the bench's 128 KB ones; prints each difference.
 # The bench's planes as DOSBox must show them: per plane bank 0 up to the cache, then the
 # cache from bank 1. Written once beside the bench's file, so one cmp decides the usual case.
 dosbox_view() { # BENCH_PLANES
@@ -149,8 +146,9 @@ dosbox_view() { # BENCH_PLANES
     done > "$1.dosbox"
 }
 
+# DOSBox's 64 KB planes against the bench's 128 KB ones; prints each plane's first difference.
 compare_planes() { # NAME DOS_PLANES BENCH_PLANES
-    local name=$1 dos=$2 bench=$3 plane difference status=1
+    local name=$1 dos=$2 bench=$3 plane at a b
     if [ "$(size_of "$dos")" -ne $((4 * PLANE_DOS)) ]; then
         echo "$name: $dos holds $(size_of "$dos") bytes, not four 64 KB planes"
         return 1
@@ -163,22 +161,17 @@ compare_planes() { # NAME DOS_PLANES BENCH_PLANES
     cmp -s "$dos" "$bench.dosbox" && return 0
     echo "$name: planes differ"
     for plane in 0 1 2 3; do
-        difference=$(first_difference "$dos" $((plane * PLANE_DOS)) "$bench" \
-            $((plane * PLANE_BENCH)) $CACHE_START)
-        if [ -n "$difference" ]; then
-            set -- $difference
-            echo "$name: plane $plane offset $1 (line $(($1 / 128)), byte $(($1 % 128))):" \
-                "DOSBox $2, bench $3"
-        fi
-        difference=$(first_difference "$dos" $((plane * PLANE_DOS + CACHE_START)) "$bench" \
-            $((plane * PLANE_BENCH + PLANE_DOS + CACHE_START)) $((PLANE_DOS - CACHE_START)))
-        if [ -n "$difference" ]; then
-            set -- $difference
-            echo "$name: plane $plane colour cache byte $1 (bank 0 in DOSBox, bank 1 on the" \
-                "bench): DOSBox $2, bench $3"
-        fi
+        read -r at a b < <(first_difference "$dos" $((plane * PLANE_DOS)) "$bench" \
+            $((plane * PLANE_BENCH)) $CACHE_START) || true
+        [ -z "$at" ] || echo "$name: plane $plane offset $at (line $((at / 128))," \
+            "byte $((at % 128))): DOSBox $a, bench $b"
+        read -r at a b < <(first_difference "$dos" $((plane * PLANE_DOS + CACHE_START)) \
+            "$bench" $((plane * PLANE_BENCH + PLANE_DOS + CACHE_START)) \
+            $((PLANE_DOS - CACHE_START))) || true
+        [ -z "$at" ] || echo "$name: plane $plane colour cache byte $at (bank 0 in DOSBox," \
+            "bank 1 on the bench): DOSBox $a, bench $b"
     done
-    return $status
+    return 1
 }
 
 compare_files() { # NAME WHAT DOS BENCH
@@ -189,15 +182,16 @@ compare_files() { # NAME WHAT DOS BENCH
     if [ "$dos_size" -ne "$bench_size" ]; then
         echo "$1: $2 differ: DOSBox $dos_size bytes, bench $bench_size ($3, $4)"
     else
-        set -- "$1" "$2" "$3" "$4" $(first_difference "$3" 0 "$4" 0 "$dos_size")
-        echo "$1: $2 differ at byte $5: DOSBox $6, bench $7"
+        local at a b
+        read -r at a b < <(first_difference "$3" 0 "$4" 0 "$dos_size") || true
+        echo "$1: $2 differ at byte $at: DOSBox $a, bench $b"
     fi
     return 1
 }
 
 # Changes bit 0 of the byte at OFFSET in FILE.
 flip_byte() { # FILE OFFSET
-    printf "$(printf '\\%03o' $(( $(od -An -tu1 -j $(($2)) -N1 "$1") ^ 1 )))" |
+    printf '%b' "\\$(printf '%03o' $(($(od -An -tu1 -j $(($2)) -N1 "$1") ^ 1)))" |
         dd of="$1" bs=1 seek=$(($2)) conv=notrunc status=none
 }
 
@@ -259,7 +253,7 @@ run_sessions() { # SESSION_DIR [--demo DEMO_SESSION] NAME.RES...
     if [ "${1:-}" = --demo ]; then
         demo=$2
         shift 2
-        printf "$KEY_COM" > "$drive/KEY.COM"
+        printf '%b' "$KEY_COM" > "$drive/KEY.COM"
     fi
     mkdir -p "$drive/SESS"
     : > "$drive/RUN.BAT"
@@ -375,17 +369,16 @@ run_vga() { # SEED:COUNT...
             equal=0
         fi
         # No bank register and no colour cache here: the whole first 64 KB of every plane.
-        local plane difference planes
+        local plane planes at a b
         planes=$(dos_file "$drive/OUT/$tag" PLANES.BIN)
         if [ -n "${VGACELL_DOSBOX_FLIP:-}" ] && [ "$tag" = V001 ]; then
             flip_byte "$planes" "$VGACELL_DOSBOX_FLIP"
         fi
         for plane in 0 1 2 3; do
-            difference=$(first_difference "$planes" \
-                $((plane * PLANE_DOS)) "$bench.planes" $((plane * PLANE_BENCH)) $PLANE_DOS)
-            if [ -n "$difference" ]; then
-                set -- $difference
-                echo "$name: plane $plane offset $1: DOSBox $2, bench $3"
+            read -r at a b < <(first_difference "$planes" $((plane * PLANE_DOS)) \
+                "$bench.planes" $((plane * PLANE_BENCH)) $PLANE_DOS) || true
+            if [ -n "$at" ]; then
+                echo "$name: plane $plane offset $at: DOSBox $a, bench $b"
                 equal=0
             fi
         done
@@ -421,7 +414,7 @@ run_errors() { # CASE_DIR
     : > "$work/runs"
     while IFS='|' read -r code arguments expected; do
         code=$(trim "$code")
-        [ -n "$code" ] && [ "${code:0:1}" != "#" ] || continue
+        if [ -z "$code" ] || [ "${code:0:1}" = "#" ]; then continue; fi
         arguments=$(trim "$arguments")
         run=$((run + 1))
         tag=$(printf 'E%03d' $run)
