@@ -3,6 +3,7 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ g++-multilib clang libclang-rt-14-dev libgtest-dev libgmock-dev
           libbenchmark-dev libpng-dev pkg-config binutils libunicorn-dev
+          libcli11-dev zlib1g-dev
           dosbox)  # dosbox: the DOS side's runs (CTest label dos)
 missing=()
 for p in "${packages[@]}"; do
