@@ -107,6 +107,16 @@ bool isFile(const char* path) {
     return !failed && (cx & (ATTRIBUTE_DIRECTORY | ATTRIBUTE_VOLUME)) == 0;
 }
 
+bool trueName(const char* path, char* name) {
+    uint16_t ax = 0x6000;
+    bool failed;
+    asm volatile("int $0x21"
+                 : "+a"(ax), "=@ccc"(failed)
+                 : "S"(nearOffset(path)), "D"(nearOffset(name))
+                 : "memory");
+    return !failed;
+}
+
 bool makeDirectory(const char* path) { return fileCall(0x3900, 0, 0, nearOffset(path)) >= 0; }
 
 int32_t readFar(uint16_t handle, uint16_t segment, uint32_t bytes) {

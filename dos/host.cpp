@@ -74,7 +74,6 @@ struct HostState {
     uint32_t openedDeviceObject;
     char problems[PROBLEM_BYTES];  // lines as they happen, each NUL-terminated
     uint16_t problemBytes;
-    uint16_t problemCount;
     FileWriter* log;
 };
 
@@ -100,7 +99,6 @@ void problem(const char* line) {
     while (line[n] != 0) ++n;
     if (host.problemBytes + n + 1 > PROBLEM_BYTES) return;
     for (uint16_t i = 0; i <= n; ++i) host.problems[host.problemBytes++] = line[i];
-    ++host.problemCount;
 }
 
 TextBuilder& farPtrText(TextBuilder& out, FarPtr p) {

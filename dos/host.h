@@ -31,7 +31,8 @@ void hostDropObject(uint32_t handle);
 // The driver's latest live block of at least bytes (the cell block), or null.
 FarPtr hostLatestBlock(uint32_t bytes);
 
-// Opens SERVICES.TXT's writer as the log (null: no log).
+// Where every service call is logged, one line each: the service's name and its argument
+// words in push order, four hex digits each (SERVICES.TXT). Null: no log.
 void hostSetLog(FileWriter* log);
 
 // Calls through into the driver: words in push order; the callee removes them.

@@ -106,13 +106,17 @@ void findProgramFolder(uint16_t psp) {
                 out.character(char(hw::peekb(FarPtr{uint16_t(at + i), environment})));
         }
     }
+    // A program in a drive's root folder: "C:\", not "C:" (which names the current folder).
+    if (out.length() > 0 && paths.folder[out.length() - 1] == ':') out.character('\\');
     if (out.length() == 0) out.character('.');
 }
 
 // A file beside the program; empty (a file DOS never finds) when the path does not fit.
 void besideProgram(char* path, const char* name) {
     TextBuilder out(path, PATH_BYTES);
-    out.text(paths.folder).character('\\').text(name);
+    out.text(paths.folder);
+    if (paths.folder[out.length() - 1] != '\\') out.character('\\');
+    out.text(name);
     if (out.truncated()) path[0] = 0;
 }
 
@@ -187,6 +191,45 @@ const char* parseRequest(Request& request) {
     return nullptr;
 }
 
+// Whether two paths name one file, by the names DOS gives them.
+bool sameFile(const char* a, const char* b) {
+    char first[128];
+    char second[128];
+    if (!trueName(a, first) || !trueName(b, second)) return false;
+    uint16_t i = 0;
+    for (; first[i] != 0 && second[i] != 0; ++i)
+        if (upper(first[i]) != upper(second[i])) return false;
+    return first[i] == second[i];
+}
+
+// The files a run reads are never among those it writes: a session called RESULTS.TXT, or a
+// dump folder holding the configuration, would be lost.
+const char* clashingInput(const char* const* inputs, uint16_t inputCount, const char* folder,
+                          const char* const* outputs, uint16_t outputCount) {
+    for (uint16_t o = 0; o < outputCount; ++o) {
+        char path[PATH_BYTES];
+        TextBuilder out(path, sizeof path);
+        if (folder != nullptr) out.text(folder).character('\\');
+        out.text(outputs[o]);
+        for (uint16_t i = 0; i < inputCount; ++i)
+            if (inputs[i] != nullptr && sameFile(inputs[i], path)) return inputs[i];
+    }
+    return nullptr;
+}
+
+int refuseClash(const char* input) {
+    char line[160];
+    TextBuilder out(line, sizeof line);
+    say(out.text("VCHOST: ")
+            .text(input)
+            .text(" would be overwritten by an output; name another file or folder")
+            .str());
+    return 1;
+}
+
+constexpr const char* DUMP_OUTPUTS[] = {"RESULTS.TXT", "SERVICES.TXT", "PLANES.BIN", "CELLS.BIN"};
+constexpr const char* REPLAY_OUTPUTS[] = {"READS.TXT", "PLANES.BIN"};
+
 int run(uint16_t psp) {
     splitCommandLine(psp);
     findProgramFolder(psp);
@@ -195,6 +238,9 @@ int run(uint16_t psp) {
     if (request.help) return usage(nullptr);
     if (request.vgaScript != nullptr) {
         makeDirectory(request.vgaFolder);
+        if (const char* clash =
+                clashingInput(&request.vgaScript, 1, request.vgaFolder, REPLAY_OUTPUTS, 2))
+            return refuseClash(clash);
         return replayVga(request.vgaScript, request.vgaFolder);
     }
 
@@ -206,6 +252,14 @@ int run(uint16_t psp) {
         besideProgram(paths.config, DEFAULT_CONFIG);
     else
         TextBuilder(paths.config, PATH_BYTES).text(request.config);
+
+    if (request.dump != nullptr) makeDirectory(request.dump);
+    const char* const inputs[] = {request.session, paths.config, paths.driver};
+    const char* clash = request.dump != nullptr
+                            ? clashingInput(inputs, 3, request.dump, DUMP_OUTPUTS, 4)
+                        : request.demo ? nullptr
+                                       : clashingInput(inputs, 3, nullptr, DUMP_OUTPUTS, 1);
+    if (clash != nullptr) return refuseClash(clash);
 
     LoadedDriver driver;
     const LoadStatus loaded = loadDriver(paths.driver, driver);
@@ -220,7 +274,6 @@ int run(uint16_t psp) {
     PlayOptions options;
     options.configPath = paths.config;
     options.dumpFolder = request.dump;
-    if (request.dump != nullptr) makeDirectory(request.dump);
     TextBuilder results(paths.results, PATH_BYTES);
     if (request.dump != nullptr) results.text(request.dump).character('\\');
     results.text("RESULTS.TXT");
