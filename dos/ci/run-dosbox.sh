@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs the DOS folder's VCHOST in DOSBox, headless, and compares what it wrote with the bench.
 #
-#   run-dosbox.sh sessions BUILD SESSION_DIR [--demo DEMO_SESSION] NAME.RES...
-#       every session on every configuration: PLANES.BIN, CELLS.BIN and RESULTS.TXT from DOSBox
+#   run-dosbox.sh sessions BUILD [--sessions DIR]... [--demo DEMO_SESSION] NAME.RES...
+#       every session (DIR/*.txt) on every configuration: PLANES.BIN, CELLS.BIN and RESULTS.TXT from DOSBox
 #       against `vgacell run` on the native build and on the 16-bit image (--image); with
 #       --demo also VCHOST /DEMO on each against `vgacell run` of the demo's session.
 #   run-dosbox.sh vga BUILD SEED:COUNT...
@@ -247,35 +247,40 @@ bench_session() { # TAG NAME.RES SESSION
 # draws, dumps and ends at once.
 KEY_COM='\xB4\x05\xB9\x0D\x1C\xCD\x16\xB8\x00\x4C\xCD\x21'
 
-run_sessions() { # SESSION_DIR [--demo DEMO_SESSION] NAME.RES...
-    local sessions=$1 res session base run=0 status=0 tag bench out demo=""
-    shift
+run_sessions() { # [--sessions DIR]... [--demo DEMO_SESSION] NAME.RES...
+    local res session base run=0 status=0 tag bench out demo="" folder=0
+    local hosts=() doses=()
+    mkdir -p "$drive/SESS"
+    while [ "${1:-}" = --sessions ]; do
+        folder=$((folder + 1))
+        mkdir -p "$drive/SESS/D$folder"
+        for session in "$2"/*.txt; do
+            base=$(basename "$session" .txt)
+            base=${base^^}
+            [ ${#base} -le 8 ] || fail "$session: a DOS file name has at most 8 characters"
+            cp "$session" "$drive/SESS/D$folder/$base.TXT"
+            hosts+=("$session")
+            doses+=("SESS\\D$folder\\$base.TXT")
+        done
+        shift 2
+    done
     if [ "${1:-}" = --demo ]; then
         demo=$2
         shift 2
         printf '%b' "$KEY_COM" > "$drive/KEY.COM"
     fi
-    mkdir -p "$drive/SESS"
     : > "$drive/RUN.BAT"
     : > "$work/runs"
-    for session in "$sessions"/*.txt; do
-        base=$(basename "$session" .txt)
-        base=${base^^}
-        [ ${#base} -le 8 ] || fail "$session: a DOS file name has at most 8 characters"
-        cp "$session" "$drive/SESS/$base.TXT"
-    done
     for res in "$@"; do
         [ -f "$drive/$res" ] || fail "$res is not in $dist"
-        for session in "$sessions"/*.txt; do
-            base=$(basename "$session" .txt)
-            base=${base^^}
+        for session in "${!hosts[@]}"; do
             run=$((run + 1))
             tag=$(printf 'R%03d' $run)
             mkdir -p "$drive/OUT/$tag"
-            printf 'VCHOST /CONFIG %s /DUMP OUT\\%s SESS\\%s.TXT > OUT\\%s.LOG\r\n' \
-                "$res" "$tag" "$base" "$tag" >> "$drive/RUN.BAT"
+            printf 'VCHOST /CONFIG %s /DUMP OUT\\%s %s > OUT\\%s.LOG\r\n' \
+                "$res" "$tag" "${doses[$session]}" "$tag" >> "$drive/RUN.BAT"
             printf 'if errorlevel 1 echo failed > OUT\\%s.ERR\r\n' "$tag" >> "$drive/RUN.BAT"
-            echo "$tag $res $session" >> "$work/runs"
+            echo "$tag $res ${hosts[$session]}" >> "$work/runs"
         done
         if [ -n "$demo" ]; then
             run=$((run + 1))
@@ -297,7 +302,7 @@ run_sessions() { # SESSION_DIR [--demo DEMO_SESSION] NAME.RES...
         bench=$work/bench/$tag
         out=$drive/OUT/$tag
         local name
-        name="$(basename "$session") on $res"
+        name="$(basename "$(dirname "$session")")/$(basename "$session") on $res"
         if [ -s "$drive/OUT/$tag.ERR" ] || [ ! -d "$out" ]; then
             echo "$name: VCHOST failed:"
             cat "$drive/OUT/$tag.LOG" 2> /dev/null || true
