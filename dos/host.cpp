@@ -75,6 +75,9 @@ struct HostState {
     char problems[PROBLEM_BYTES];  // lines as they happen, each NUL-terminated
     uint16_t problemBytes;
     FileWriter* log;
+    uint16_t failures;      // services that failed, counted
+    uint16_t failedOffset;  // the last one, and why
+    char failure[160];
 };
 
 constinit HostState host{};
@@ -101,6 +104,14 @@ void problem(const char* line) {
     for (uint16_t i = 0; i <= n; ++i) host.problems[host.problemBytes++] = line[i];
 }
 
+// Why a service failed, kept for the message of a failed open: the reason is written into
+// the builder returned.
+TextBuilder failure(uint16_t offset) {
+    ++host.failures;
+    host.failedOffset = offset;
+    return TextBuilder(host.failure, sizeof host.failure);
+}
+
 TextBuilder& farPtrText(TextBuilder& out, FarPtr p) {
     return out.hex(p.segment, 4).character(':').hex(p.offset, 4);
 }
@@ -111,12 +122,130 @@ TextBuilder& hexText(TextBuilder& out, uint32_t value) {
     return out.text("0x").hex(value, digits);
 }
 
-void logCall(const char* name, const Words& words) {
+// ---- The service log ---------------------------------------------------------------------
+// One line per call in the form the command line's run traces them ("HostAllocMem 0x0032 ->
+// 104A:0000"), so that the two logs compare once pointers and paths are set aside.
+
+TextBuilder& wordText(TextBuilder& out, uint16_t value) { return out.text("0x").hex(value, 4); }
+
+TextBuilder& doubleWordText(TextBuilder& out, uint32_t value) {
+    uint16_t digits = 4;
+    while (digits < 8 && (value >> (4 * digits)) != 0) ++digits;
+    return out.text("0x").hex(value, digits);
+}
+
+// The zero-terminated string at a far pointer, quoted with the escapes of session strings.
+TextBuilder& quotedAt(TextBuilder& out, FarPtr at, uint16_t limit) {
+    out.character('"');
+    for (uint16_t i = 0; i < limit; ++i) {
+        const uint8_t c = hw::peekb(farAdd(at, i));
+        if (c == 0) break;
+        if (c == '"' || c == '\\') out.character('\\');
+        if (c < 0x20 || c >= 0x7F)
+            out.text("\\x").hex(c, 2);
+        else
+            out.character(char(c));
+    }
+    return out.character('"');
+}
+
+void describeArguments(TextBuilder& out, uint16_t offset, const Words& w) {
+    switch (offset) {
+        case HOST_ALLOC_OBJECT:
+            wordText(out.text("kind "), w[0]).text(" size ");
+            wordText(out, w[1]).text(" slot ").unsignedDecimal(w[2]);
+            return;
+        case HOST_FREE_OBJECT:
+            wordText(doubleWordText(out, w.doubleWord(0)).text(" size "), w[2]);
+            return;
+        case HOST_ALLOC_MEM:
+            doubleWordText(out, w.doubleWord(0));
+            return;
+        case HOST_FREE_MEM:
+            doubleWordText(farPtrText(out, w.farPtr(0)).text(" size "), w.doubleWord(2));
+            return;
+        case HOST_BIND_SLOT:
+            doubleWordText(out, w.doubleWord(0)).text(" slot ").unsignedDecimal(w[2]);
+            return;
+        case HOST_SLOT_ADDRESS:
+            out.text("slot ").unsignedDecimal(w[0]);
+            return;
+        case HOST_RESOLVE_FILE:
+            quotedAt(out, w.farPtr(2), PATH_BYTES);
+            return;
+        case HOST_READ_FILE:
+            doubleWordText(out.text("file "), w.doubleWord(0)).text(" count ");
+            farPtrText(wordText(out, w[2]).text(" to "), w.farPtr(3));
+            return;
+        case HOST_CLOSE_FILE:
+            farPtrText(out.text("file at "), w.farPtr(0));
+            return;
+        case HOST_OPEN_DEVICE:
+            doubleWordText(doubleWordText(out, w.doubleWord(0)).character(' '), w.doubleWord(2));
+            return;
+        case HOST_RENDER_GRAPHIC:
+            farPtrText(out.signedDecimal(int16_t(w[0])).text(" record "), w.farPtr(1));
+            return;
+        case HOST_MAP_SEGMENT:
+            farPtrText(out.text("word at "), w.farPtr(0)).text(" size ");
+            doubleWordText(out, w.doubleWord(2));
+            return;
+        case HOST_OPEN_FILE:
+            quotedAt(out, w.farPtr(2), PATH_BYTES);
+            return;
+        default:
+            // The device handle, then the words as pushed.
+            for (uint16_t i = 0; i < w.count; ++i) {
+                if (i > 0) out.character(' ');
+                if (i == 0 && offset != HOST_UNMAP_SEGMENT)
+                    out.signedDecimal(int16_t(w[i]));
+                else
+                    wordText(out, w[i]);
+            }
+            return;
+    }
+}
+
+void describeResult(TextBuilder& out, uint16_t offset, const Words& w, uint32_t result) {
+    switch (offset) {
+        case HOST_ALLOC_OBJECT:
+        case HOST_GFX_64:
+        case HOST_GFX_68:
+        case HOST_GFX_6C:
+            out.text(" -> 0x").hex(result, 8);
+            return;
+        case HOST_ALLOC_MEM:
+        case HOST_SLOT_ADDRESS:
+            farPtrText(out.text(" -> "), farPtrFromU32(result));
+            return;
+        case HOST_RESOLVE_FILE:
+            out.text(" -> ").unsignedDecimal(uint16_t(result));
+            if (uint16_t(result) == 0) quotedAt(out.character(' '), w.farPtr(0), PATH_BYTES);
+            return;
+        case HOST_READ_FILE:
+            out.text(" -> ").unsignedDecimal(uint16_t(result)).text(", ");
+            out.unsignedDecimal(hw::peekw(w.farPtr(5))).text(" bytes read");
+            return;
+        case HOST_OPEN_FILE:
+            out.text(" -> ").unsignedDecimal(uint16_t(result));
+            return;
+        case HOST_OPEN_DEVICE:
+            out.text(" -> ").signedDecimal(int16_t(result));
+            return;
+        case HOST_RENDER_GRAPHIC:
+            wordText(out.text(" -> "), uint16_t(result));
+            return;
+        default:
+            return;  // the give-backs, whose result the driver ignores
+    }
+}
+
+void logCall(uint16_t offset, const char* name, const Words& words, uint32_t result) {
     if (host.log == nullptr) return;
-    char line[80];
+    char line[2 * PATH_BYTES + 120];
     TextBuilder out(line, sizeof line);
-    out.text(name);
-    for (uint16_t i = 0; i < words.count; ++i) out.character(' ').hex(words[i], 4);
+    describeArguments(out.text(name).character(' '), offset, words);
+    describeResult(out, offset, words, result);
     out.character('\n');
     host.log->write(out.str(), out.length());
 }
@@ -222,7 +351,13 @@ void folderPrefix(TextBuilder& out) {
 uint32_t allocObjectService(const Words& w) {
     const uint16_t size = w[1];
     Object* object = placeObject(w[0], size, Handover::DRIVER_GIVES_BACK);
-    if (object == nullptr) return 0;
+    if (object == nullptr) {
+        failure(HOST_ALLOC_OBJECT)
+            .text("HostAllocObject: DOS has no free block of ")
+            .unsignedDecimal(size)
+            .text(" bytes");
+        return 0;
+    }
     fillFar(object->segment, size, 0);
     if (w[2] < MAX_SLOTS) host.slots[w[2]] = object->handle;
     return object->handle;
@@ -262,11 +397,16 @@ uint32_t freeObjectService(const Words& w) {
 
 uint32_t allocMemService(const Words& w) {
     const uint32_t size = w.doubleWord(0);
-    if (size == 0 || size > 0xFFFF0) return 0;
     Block* row = newBlockRow();
-    if (row == nullptr) return 0;
-    const uint16_t segment = allocateParagraphs(paragraphsFor(size));
-    if (segment == 0) return 0;
+    const uint16_t segment =
+        size == 0 || size > 0xFFFF0 || row == nullptr ? 0 : allocateParagraphs(paragraphsFor(size));
+    if (segment == 0) {
+        failure(HOST_ALLOC_MEM)
+            .text("HostAllocMem: DOS has no free block of ")
+            .unsignedDecimal(size)
+            .text(" bytes");
+        return 0;
+    }
     // Cleared as the bench's blocks come, so that what the driver leaves unwritten (the cell
     // store past the text columns) reads the same on both.
     for (uint32_t done = 0; done < size; done += 0x8000)
@@ -331,12 +471,24 @@ uint32_t resolveFileService(const Words& w) {
     const FarPtr buffer = w.farPtr(0);
     char name[NAME_LIMIT + 1];
     readFarString(w.farPtr(2), NAME_LIMIT, name, sizeof name);
-    if (host.folder[0] == 0 || !plainName(name)) return 1;
     char path[PATH_BYTES + 2];
     TextBuilder out(path, sizeof path);
     folderPrefix(out);
     out.text(name);
-    if (out.length() + 1 > PATH_BYTES || !isFile(path)) return 1;
+    const char* refused = !plainName(name) ? "not a plain file name"
+                          : out.length() + 1 > PATH_BYTES
+                              ? "the path is longer than the driver's buffer"
+                          : !isFile(path) ? "no such file in "
+                                          : nullptr;
+    if (refused != nullptr) {
+        failure(HOST_RESOLVE_FILE)
+            .text("HostResolveFile \"")
+            .text(name)
+            .text("\": ")
+            .text(refused)
+            .text(refused[0] == 'n' && refused[1] == 'o' ? host.folder : "");
+        return 1;
+    }
     writeFarBytes(buffer, path, uint16_t(out.length() + 1));
     return 0;
 }
@@ -356,7 +508,10 @@ uint32_t openFileService(const Words& w) {
         if (!file.open) row = &file;
     if (row == nullptr) return 0;
     const int32_t handle = openFile(path);
-    if (handle < 0) return 0;
+    if (handle < 0) {
+        failure(HOST_OPEN_FILE).text("HostOpenFile \"").text(path).text("\": DOS cannot open it");
+        return 0;
+    }
     *row = File{host.nextFile++, uint16_t(handle), true};
     const char id[4] = {char(row->id), char(row->id >> 8), char(row->id >> 16),
                         char(row->id >> 24)};
@@ -380,6 +535,13 @@ uint32_t readFileService(const Words& w) {
     const int32_t got = readFile(file->dosHandle, buffer, count);
     const uint16_t delivered = got < 0 ? 0 : uint16_t(got);
     hw::pokew(countRead, delivered);
+    if (delivered != count)
+        failure(HOST_READ_FILE)
+            .text("HostReadFile: the font file holds ")
+            .unsignedDecimal(delivered)
+            .text(" of the ")
+            .unsignedDecimal(count)
+            .text(" bytes asked for");
     return delivered == count ? 0 : 1;
 }
 
@@ -518,8 +680,9 @@ uint32_t gfx6CService(const Words& w) {
 #define VCHOST_SERVICE(offset, name, service)                                          \
     extern "C" uint32_t vchostService##offset(const uint16_t* stack, uint32_t count) { \
         const Words words{stack, uint16_t(count)};                                     \
-        logCall(name, words);                                                          \
-        return service(words);                                                         \
+        const uint32_t result = service(words);                                        \
+        logCall(offset, name, words, result);                                          \
+        return result;                                                                 \
     }
 VCHOST_SERVICE(0x04, "HostAllocObject", allocObjectService)
 VCHOST_SERVICE(0x08, "HostFreeObject", freeObjectService)
@@ -587,6 +750,13 @@ FarPtr hostLatestBlock(uint32_t bytes) {
         if (block.used && block.live && block.size >= bytes) return FarPtr{0, block.segment};
     }
     return NULL_FAR_PTR;
+}
+
+uint16_t hostFailureCount() { return host.failures; }
+
+const char* hostLastFailure(uint16_t& offset) {
+    offset = host.failedOffset;
+    return host.failure;
 }
 
 uint16_t hostReport(ProblemSink sink) {

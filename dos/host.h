@@ -31,12 +31,17 @@ void hostDropObject(uint32_t handle);
 // The driver's latest live block of at least bytes (the cell block), or null.
 FarPtr hostLatestBlock(uint32_t bytes);
 
-// Where every service call is logged, one line each: the service's name and its argument
-// words in push order, four hex digits each (SERVICES.TXT). Null: no log.
+// Where every service call is logged (SERVICES.TXT), one line each in the form the command
+// line's run --trace prints: "HostAllocMem 0x0032 -> 104A:0000". Null: no log.
 void hostSetLog(FileWriter* log);
 
 // Calls through into the driver: words in push order; the callee removes them.
 uint32_t farCall(FarPtr procedure, const uint16_t* words, uint16_t count);
+
+// Services that failed so far, and why the last one did ("HostResolveFile "X": no such file
+// in C:\FONTS"), with its offset.
+uint16_t hostFailureCount();
+const char* hostLastFailure(uint16_t& offset);
 
 // One line per object or block not given back, given back twice or with another size, file
 // left open, window left mapped, device left open; each passed to sink.

@@ -5,6 +5,7 @@
 #include "dos/line_source.h"
 #include "dos/output.h"
 #include "dos/session_reader.h"
+#include "host/host_services.h"
 #include "hw/vga_regs.h"
 #include "text/text.h"
 
@@ -155,23 +156,65 @@ bool readConfiguration(const char* path) {
 
 // ---- Calls ---------------------------------------------------------------------------------
 
+// What a failed open means, as the command line's run says it: the kind of cause, then the
+// service that failed during the open and why, where one did.
+void openFailureText(TextBuilder& out, int16_t status, bool serviceFailed, uint16_t failedOffset) {
+    const bool fontService = failedOffset == HOST_RESOLVE_FILE || failedOffset == HOST_OPEN_FILE ||
+                             failedOffset == HOST_READ_FILE;
+    out.text("status ").signedDecimal(status).text(" (");
+    switch (status) {
+        case 1:
+            out.text(!serviceFailed || fontService ? "font" : "memory");
+            break;
+        case 2:
+            out.text(serviceFailed && failedOffset != HOST_OPEN_DEVICE
+                         ? "memory for the graphics device"
+                         : "device");
+            break;
+        case 3:
+            out.text("configuration already open");
+            break;
+        case 5:
+            out.text("configuration: a chunk the driver reads is missing or short");
+            break;
+        case 6:
+            out.text("configuration query");
+            break;
+        case -1:
+            out.text(
+                "configuration: the resource's size word is under 8 or its version word is "
+                "not 0x0103");
+            break;
+        default:
+            out.text("unknown");
+            break;
+    }
+    out.character(')');
+}
+
 bool openDriver(const LoadedDriver& driver, uint16_t line) {
     const uint32_t resource = hostCreateObject(HOST_KIND_RESOURCE, FarPtr{0, player.configSegment},
                                                player.configBytes, Handover::DRIVER_GIVES_BACK);
-    char text[ERROR_BYTES];
+    char text[ERROR_BYTES + 80];
     TextBuilder out(text, sizeof text);
-    out.text("line ").unsignedDecimal(line).text(": ");
+    if (line > 0) out.text("line ").unsignedDecimal(line).text(": ");
     if (resource == 0) {
         sayProblem(out.text("out of memory for the configuration object").str());
         return false;
     }
+    const uint16_t failuresBefore = hostFailureCount();
     const FarPtr table = hostServicesTable();
     const uint16_t words[7] = {
         table.segment, table.offset, uint16_t(resource >> 16), uint16_t(resource), 0, 0, 0};
     const int16_t status = int16_t(farCall(driver.entries[SLOT_OPEN], words, 7));
     if (status != 0) {
-        out.text("the driver did not open: status ").signedDecimal(status).text(" (");
-        sayProblem(out.text(openStatusText(status)).character(')').str());
+        uint16_t failedOffset = 0;
+        const char* why = hostLastFailure(failedOffset);
+        const bool serviceFailed = hostFailureCount() != failuresBefore;
+        out.text("the driver did not open: ");
+        openFailureText(out, status, serviceFailed, failedOffset);
+        if (serviceFailed) out.text(": ").text(why);
+        sayProblem(out.str());
         return false;
     }
     player.open = true;
@@ -316,28 +359,6 @@ void writeOutputs(const char* folder) {
 
 }  // namespace
 
-const char* openStatusText(int16_t status) {
-    switch (status) {
-        case 0:
-            return "opened";
-        case 1:
-            return "missing resource handle, memory or font";
-        case 2:
-            return "no host object or memory, or no renderer device";
-        case 3:
-            return "configuration already open";
-        case 4:
-            return "configuration not open";
-        case 5:
-            return "a chunk the driver needs is absent from the configuration";
-        case 6:
-            return "query identifier not in the configuration's table";
-        case -1:
-            return "wrong configuration resource version";
-    }
-    return "unknown status";
-}
-
 int playSession(const LoadedDriver& driver, const PlayOptions& options) {
     player.problems = 0;
     player.open = false;
@@ -362,6 +383,7 @@ int playSession(const LoadedDriver& driver, const PlayOptions& options) {
         TextBuilder missing(path, sizeof path);
         sayProblem(missing.text(options.sessionName).text(": cannot read the file").str());
     }
+    bool captured = false;
     if (readable && openDriver(driver, 0)) {
         ReaderCall call;
         call.bytes = player.callBytes;
@@ -376,6 +398,10 @@ int playSession(const LoadedDriver& driver, const PlayOptions& options) {
             if (call.entry->slot == SLOT_OPEN) {
                 if (!openDriver(driver, number)) break;
             } else if (call.entry->slot == SLOT_CLOSE) {
+                // Each close overwrites the screen the last one left: the outputs show the
+                // screen before the session's last close.
+                if (options.dumpFolder != nullptr) writeOutputs(options.dumpFolder);
+                captured = true;
                 closeDriver(driver);
             } else {
                 printResult(call, callEntry(driver, call));
@@ -384,8 +410,19 @@ int playSession(const LoadedDriver& driver, const PlayOptions& options) {
         player.source.close();
         if (player.open) {
             if (options.dumpFolder != nullptr) writeOutputs(options.dumpFolder);
+            captured = true;
             if (options.waitForKey) waitForKey();
             closeDriver(driver);
+        }
+    }
+    if (options.dumpFolder != nullptr && !captured) {
+        static constexpr const char* SCREEN_FILES[] = {"PLANES.BIN", "CELLS.BIN"};
+        for (const char* name : SCREEN_FILES) {
+            TextBuilder never(path, sizeof path);
+            never.text("cannot write ");
+            joinPath(never, options.dumpFolder, name);
+            sayProblem(
+                never.text(": the driver never opened, so there is no screen to show").str());
         }
     }
     if (player.results.isOpen() && !player.results.close()) sayProblem("RESULTS.TXT: cannot write");

@@ -25,7 +25,4 @@ int playSession(const LoadedDriver& driver, const PlayOptions& options);
 // 64 KB each, or with the adapter's bank register both banks, 128 KB each.
 bool writePlanes(const char* path);
 
-// What a DrvOpen status means.
-const char* openStatusText(int16_t status);
-
 }  // namespace dos

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "dos/replay_reader.h"
-#include "tools/vga_replay_script.h"
+#include "tools/replay/vga_replay_script.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "dos/session_reader.h"
 #include "sim/renderer.h"
-#include "tools/session.h"
-#include "tools/session_entries.h"
+#include "tools/run/session.h"
+#include "tools/run/session_entries.h"
 
 namespace {
 
