@@ -2,8 +2,9 @@
 # Runs the DOS folder's VCHOST in DOSBox, headless, and compares what it wrote with the bench.
 #
 #   run-dosbox.sh sessions BUILD [--sessions DIR]... [--demo DEMO_SESSION] NAME.RES...
-#       every session (DIR/*.txt) on every configuration: PLANES.BIN, CELLS.BIN and RESULTS.TXT from DOSBox
-#       against `vgacell run` on the native build and on the 16-bit image (--image); with
+#       every session (DIR/*.txt) on every configuration: PLANES.BIN, CELLS.BIN and
+#       RESULTS.TXT from DOSBox against `vgacell run` on the native build and on the 16-bit
+#       image (--image), SERVICES.TXT against its --trace but for pointers and paths; with
 #       --demo also VCHOST /DEMO on each against `vgacell run` of the demo's session.
 #   run-dosbox.sh vga BUILD SEED:COUNT...
 #       seeded operation streams (vgacell_vga_stream) through VCHOST /VGA in DOSBox and through
@@ -31,7 +32,7 @@ fail() {
 }
 
 usage() {
-    sed -n '3,13p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '3,14p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
 }
 
@@ -238,8 +239,17 @@ bench_session() { # TAG NAME.RES SESSION
     "$vgacell" run --image "$drive/VGACELL.DRV" --config "$drive/$2" --font-dir "$drive" "$3" \
         --planes "$bench.i.planes" --cells "$bench.i.cells" > "$bench.i.out" ||
         { echo "$3 on $2: vgacell run --image failed" | tee "$bench.failed" >&2; }
+    "$vgacell" run --config "$drive/$2" --font-dir "$drive" "$3" --trace > "$bench.trace" ||
+        { echo "$3 on $2: vgacell run --trace failed" | tee "$bench.failed" >&2; }
+    grep '^  Host' "$bench.trace" | sed 's/^  //' | service_form > "$bench.services" || true
     dosbox_view "$bench.n.planes"
     dosbox_view "$bench.i.planes"
+}
+
+# A service log with its far pointers and file paths left out: where DOS and the bench put
+# memory, and the folder a font is found in, differ; the calls, sizes and results may not.
+service_form() {
+    sed -E 's/\r$//; s/[0-9A-F]{4}:[0-9A-F]{4}/SEG:OFF/g; s/"[^"]*[\\/][^"]*"/"PATH"/g'
 }
 
 # The demo waits for a key before its last close. KEY.COM puts Enter in the BIOS keyboard
@@ -323,6 +333,12 @@ run_sessions() { # [--sessions DIR]... [--demo DEMO_SESSION] NAME.RES...
             compare_files "$label" cells "$cells" "$bench.$build_tag.cells" || build_status=1
             compare_files "$label" results "$results" "$bench.$build_tag.out" || build_status=1
         done
+        service_form < "$(dos_file "$out" SERVICES.TXT)" > "$bench.dos-services"
+        if ! cmp -s "$bench.dos-services" "$bench.services"; then
+            echo "$name: the host services called differ from run --trace (< DOSBox, > bench):"
+            diff "$bench.dos-services" "$bench.services" | head -6
+            build_status=1
+        fi
         if [ $build_status -eq 0 ]; then
             echo "$name: equal"
             if [ $flipped -eq 0 ]; then
