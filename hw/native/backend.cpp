@@ -100,6 +100,11 @@ uint16_t peekwHeld(uint16_t offset, uint16_t displacement) {
     return uint16_t(low | peekbHeld(offset, uint16_t(displacement + 1)) << 8);
 }
 
+void pokebHeldSource(uint16_t offset, uint8_t value) {
+    if (!sourceHeld) halt("pokebHeldSource with no source segment held");
+    machine().memory.driverWrite(linearAddress(FarPtr{offset, heldSource}), value);
+}
+
 void holdDestination(uint16_t segment) {
     heldDestination = segment;
     destinationHeld = true;
