@@ -46,11 +46,13 @@ class CommandLine : public ::testing::Test {
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
-    // args as a shell reads them; binary: another vgacell (a moved copy).
+    // args as a shell reads them, redirections included (standard error is caught apart
+    // from them); binary: another vgacell (a moved copy).
     CommandResult run(const std::string& args, bool withErrors = true,
                       const std::string& binary = VGACELL_BINARY) {
         CommandResult result;
-        const std::string command = binary + " " + args + (withErrors ? " 2>&1" : " 2>/dev/null");
+        const std::string command =
+            "{ " + binary + " " + args + "; }" + (withErrors ? " 2>&1" : " 2>/dev/null");
         std::FILE* pipe = ::popen(command.c_str(), "r");
         char buffer[4096];
         size_t n;

@@ -38,8 +38,11 @@ std::string dataDirMissing() {
     std::string where;
     for (const std::string& candidate : dataDirCandidates())
         where += (where.empty() ? "" : " or ") + candidate;
+    const char* variable = std::getenv(DATA_DIR_VARIABLE);
+    const bool set = variable != nullptr && *variable != 0;
     return "the shipped data is not at " + (where.empty() ? "the executable's folder" : where) +
-           " (set " + DATA_DIR_VARIABLE + " to its folder)";
+           (set ? std::string(", where ") + DATA_DIR_VARIABLE + " points"
+                : std::string(" (set ") + DATA_DIR_VARIABLE + " to its folder)");
 }
 
 }  // namespace tools

@@ -1,5 +1,7 @@
 #include "tools/font/font_import.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 
 namespace tools {
@@ -54,6 +56,31 @@ void readPsf2Table(const std::vector<uint8_t>& file, size_t at, PsfFont& font) {
     }
 }
 
+bool inflateGzip(const std::vector<uint8_t>& packed, std::vector<uint8_t>& file,
+                 std::string& error) {
+    z_stream stream{};
+    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) return error = "zlib: no memory", false;
+    stream.next_in = const_cast<Bytef*>(packed.data());
+    stream.avail_in = uInt(packed.size());
+    int status = Z_OK;
+    uint8_t buffer[16384];
+    while (status == Z_OK) {
+        stream.next_out = buffer;
+        stream.avail_out = sizeof buffer;
+        status = inflate(&stream, Z_NO_FLUSH);
+        file.insert(file.end(), buffer, buffer + (sizeof buffer - stream.avail_out));
+        if (file.size() > MAX_FONT_FILE_BYTES) status = Z_MEM_ERROR;
+        if (status == Z_BUF_ERROR && stream.avail_in == 0) status = Z_DATA_ERROR;  // cut short
+    }
+    inflateEnd(&stream);
+    if (status == Z_STREAM_END) return true;
+    error = file.size() > MAX_FONT_FILE_BYTES
+                ? "the compressed font inflates to more than " +
+                      std::to_string(MAX_FONT_FILE_BYTES >> 20) + " MB"
+                : std::string("the gzip stream is broken or cut short");
+    return false;
+}
+
 bool parsePsf1(const std::vector<uint8_t>& file, PsfFont& font, std::string& error) {
     const uint8_t mode = file[2];
     const size_t count = (mode & 0x01) != 0 ? 512 : 256;
@@ -97,6 +124,14 @@ bool parsePsf2(const std::vector<uint8_t>& file, PsfFont& font, std::string& err
 }
 
 }  // namespace
+
+bool inflateIfCompressed(std::vector<uint8_t>& file, std::string& error) {
+    if (file.size() < 2 || file[0] != 0x1F || file[1] != 0x8B) return true;
+    std::vector<uint8_t> inflated;
+    if (!inflateGzip(file, inflated, error)) return false;
+    file = std::move(inflated);
+    return true;
+}
 
 bool parsePsf(const std::vector<uint8_t>& file, PsfFont& font, std::string& error) {
     font = PsfFont{};

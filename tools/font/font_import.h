@@ -14,6 +14,12 @@ struct PsfFont {
     size_t glyphCount() const { return glyphHeight == 0 ? 0 : glyphs.size() / glyphHeight; }
 };
 
+// A gzip-compressed file (as .psf.gz, the form Debian ships console fonts in) inflated in
+// place; any other file is left as it is. Fails on a broken stream or one that inflates past
+// MAX_FONT_FILE_BYTES.
+constexpr size_t MAX_FONT_FILE_BYTES = 16 << 20;
+bool inflateIfCompressed(std::vector<uint8_t>& file, std::string& error);
+
 // Reads a PSF1 or PSF2 font (not compressed). Fails on another format, a width other
 // than 8 or a truncated file, with the reason in error.
 bool parsePsf(const std::vector<uint8_t>& file, PsfFont& font, std::string& error);

@@ -1,25 +1,28 @@
 // vgacell vga replay: plays a script of port, memory and BIOS operations on a fresh adapter
 // model and prints what each read returned.
+#include <CLI/CLI.hpp>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "sim/vga_model.h"
 #include "sim/video_bios.h"
 #include "tools/common/commands.h"
+#include "tools/config/config_load.h"
 #include "tools/replay/vga_replay_script.h"
+#include "tools/run/picture.h"
 
 namespace tools {
 
 namespace {
 
-constexpr const char* REPLAY_HELP =
-    "usage: vgacell vga replay FILE [--planes OUT] [--png OUT]\n"
-    "\n"
-    "Plays FILE, one operation a line, on a fresh VGA model and video BIOS with their own\n"
-    "1 MB of memory (addresses A000:0000-B000:FFFF reach the adapter, the rest that memory):\n"
+constexpr const char* REPLAY_COMMAND = "vgacell vga replay";
+
+constexpr const char* REPLAY_FOOTER =
+    "FILE holds one operation a line, played on a fresh VGA model and video BIOS with their\n"
+    "own 1 MB of memory (addresses A000:0000-B000:FFFF reach the adapter, the rest that\n"
+    "memory):\n"
     "  outb PORT VALUE        byte OUT\n"
     "  outw PORT VALUE        word OUT: low byte to PORT, high byte to PORT + 1\n"
     "  inb PORT               byte IN, printed\n"
@@ -35,10 +38,7 @@ constexpr const char* REPLAY_HELP =
     "  rb a000:0010 = 0xff\n"
     "  bios getmode = 0x12\n"
     "\n"
-    "  --planes OUT   write the four planes, plane 0 first, 128 KB each\n"
-    "  --png OUT      write the visible screen as an indexed PNG\n"
-    "\n"
-    "A bad line stops the replay before anything runs: FILE:LINE: expected ..., exit 1.\n";
+    "A bad line stops the replay before anything runs: FILE:LINE: expected ..., exit 1.";
 
 struct ReplayOptions {
     std::string script;
@@ -46,43 +46,12 @@ struct ReplayOptions {
     std::string pngPath;
 };
 
-// 0: parsed, 2: usage error, -1: help printed.
-int parseOptions(const Args& args, ReplayOptions& options) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(REPLAY_HELP, stdout);
-            return -1;
-        }
-        if (arg == "--planes" || arg == "--png") {
-            if (i + 1 == args.size()) {
-                std::fprintf(stderr, "vgacell vga replay: %s needs a file name\n", arg.c_str());
-                return 2;
-            }
-            (arg == "--planes" ? options.planesPath : options.pngPath) = args[++i];
-        } else if (!arg.empty() && arg[0] == '-') {
-            std::fprintf(stderr, "vgacell vga replay: unknown option '%s'\n", arg.c_str());
-            return 2;
-        } else if (options.script.empty()) {
-            options.script = arg;
-        } else {
-            std::fprintf(stderr, "vgacell vga replay: one script only ('%s')\n", arg.c_str());
-            return 2;
-        }
-    }
-    if (options.script.empty()) {
-        std::fputs("usage: vgacell vga replay FILE [--planes OUT] [--png OUT]\n", stderr);
-        return 2;
-    }
-    return 0;
-}
-
 class Replay {
    public:
     Replay() : ram_(0x100000, 0), bios_(vga_, ram_.data()) {}
 
     void run(const ReplayOperation& operation);
-    bool writePlanes(const std::string& path, std::string& error) const;
+    std::vector<uint8_t> planes() const;
     const sim::VgaModel& vga() const { return vga_; }
 
    private:
@@ -139,55 +108,52 @@ void Replay::run(const ReplayOperation& operation) {
     }
 }
 
-bool Replay::writePlanes(const std::string& path, std::string& error) const {
-    std::vector<char> bytes;
+std::vector<uint8_t> Replay::planes() const {
+    std::vector<uint8_t> bytes;
     bytes.reserve(4 * 0x20000);
     for (int plane = 0; plane < 4; ++plane)
         for (uint32_t offset = 0; offset < 0x20000; ++offset)
-            bytes.push_back(char(vga_.planeByte(plane, offset)));
-    std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-    out.close();
-    if (!out) error = path + ": cannot write the planes";
-    return bool(out);
+            bytes.push_back(vga_.planeByte(plane, offset));
+    return bytes;
 }
 
-bool readScript(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream content;
-    content << in.rdbuf();
-    text = content.str();
-    return true;
+int replayCommand(const ReplayOptions& options) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!readWholeFile(options.script, bytes, error)) return commandFailed(REPLAY_COMMAND, error);
+    std::vector<ReplayOperation> operations;
+    if (!parseReplayScript(options.script, std::string(bytes.begin(), bytes.end()), operations,
+                           error))
+        return commandFailed(REPLAY_COMMAND, error);
+    Replay replay;
+    for (const ReplayOperation& operation : operations) replay.run(operation);
+    if (!options.planesPath.empty() && !writeWholeFile(options.planesPath, replay.planes(), error))
+        return commandFailed(REPLAY_COMMAND, error);
+    if (!options.pngPath.empty() &&
+        !writeFramePng(options.pngPath, replay.vga().visibleFrame(), PictureOptions{}, error))
+        return commandFailed(REPLAY_COMMAND, error);
+    return EXIT_DONE;
 }
 
 }  // namespace
 
-int runVgaReplay(const Args& args) {
-    ReplayOptions options;
-    if (const int status = parseOptions(args, options); status != 0) return status < 0 ? 0 : status;
-    std::string text;
-    if (!readScript(options.script, text)) {
-        std::fprintf(stderr, "%s: cannot read the file\n", options.script.c_str());
-        return 1;
-    }
-    std::vector<ReplayOperation> operations;
-    std::string error;
-    if (!parseReplayScript(options.script, text, operations, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
-    Replay replay;
-    for (const ReplayOperation& operation : operations) replay.run(operation);
-    if (!options.planesPath.empty() && !replay.writePlanes(options.planesPath, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
-    if (!options.pngPath.empty() && !replay.vga().writePng(options.pngPath, &error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
-    return 0;
+void addVgaCommands(CLI::App& app, CommandStatus& status) {
+    CLI::App* vga = app.add_subcommand("vga", "the VGA model on its own");
+    vga->require_subcommand(1);
+    auto options = std::make_shared<ReplayOptions>();
+    CLI::App* replay = vga->add_subcommand(
+        "replay", "replay a file of port, memory and BIOS operations on a fresh VGA model");
+    replay->add_option("FILE", options->script, "the operations ('-': standard input)")
+        ->type_name("FILE")
+        ->required();
+    replay
+        ->add_option("--planes", options->planesPath,
+                     "write the four planes, plane 0 first, 128 KB each")
+        ->type_name("OUT");
+    replay->add_option("--png", options->pngPath, "write the visible screen as an indexed PNG")
+        ->type_name("OUT");
+    replay->footer(REPLAY_FOOTER);
+    replay->callback([options, &status] { status.code = replayCommand(*options); });
 }
 
 }  // namespace tools

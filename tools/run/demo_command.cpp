@@ -1,5 +1,7 @@
 // vgacell demo: the built-in session on the embedded defaults, written to demo.png.
+#include <CLI/CLI.hpp>
 #include <cstdio>
+#include <memory>
 
 #include "tools/common/commands.h"
 #include "tools/run/run_options.h"
@@ -98,35 +100,26 @@ DrawGraphic rect 360 190 260 110 4; pattern 0 372 200 236 40 14; pattern 2 372 2
 DrawGraphic line 20 200 340 300 12; line 20 300 340 200 10; line 180 190 180 310 11; vline 352 180 140 15; span 20 320 620 9
 )";
 
-const char* const DEMO_HELP =
-    "usage: vgacell demo [--png OUT] [--stats]\n"
-    "\n"
-    "Plays the built-in demo session on the embedded configuration and font and writes the\n"
-    "screen to OUT (default demo.png): text in every colour and background group, fields with\n"
-    "leads, box drawing, a block move, a background change, a cursor, and lines, rectangles\n"
-    "and pattern fills drawn through the graphics device over the text.\n";
-
 }  // namespace
 
-int runDemo(const Args& args) {
-    RunOptions options;
-    std::string error;
-    const int parsed = parseRunOptions(args, false, options, error);
-    if (parsed == RUN_OPTIONS_HELP) {
-        std::printf("%s", DEMO_HELP);
-        return 0;
-    }
-    if (parsed != RUN_OPTIONS_OK || !options.configPath.empty()) {
-        std::fprintf(
-            stderr, "vgacell demo: %s\n(see 'vgacell demo --help')\n",
-            parsed == RUN_OPTIONS_OK ? "the demo runs on the embedded defaults" : error.c_str());
-        return 2;
-    }
-    if (options.player.pngPath.empty()) options.player.pngPath = "demo.png";
-    options.printResults = options.player.stats;  // the demo's entries return nothing of note
-    const int status = playSessionText(options, "demo", DEMO_SESSION, "vgacell demo");
-    if (status == 0) std::printf("wrote %s\n", options.player.pngPath.c_str());
-    return status;
+void addDemoCommand(CLI::App& app, CommandStatus& status) {
+    auto options = std::make_shared<RunOptions>();
+    CLI::App* demo = app.add_subcommand(
+        "demo", "play the built-in demo session and write its picture (default demo.png)");
+    demo->footer(
+        "The session runs on the embedded configuration and font: text in every colour and\n"
+        "background group, fields with leads, box drawing, a block move, a background change,\n"
+        "a cursor, and lines, rectangles and pattern fills drawn through the graphics device\n"
+        "over the text.");
+    addRunOptions(*demo, *options, RunOptionSet::DEMO);
+    demo->callback([options, &status] {
+        RunOptions& run = *options;
+        if (run.player.pngPath.empty()) run.player.pngPath = "demo.png";
+        run.printResults = run.player.stats;  // the demo's entries return nothing of note
+        status.code = playSessionText(run, "demo", DEMO_SESSION, "vgacell demo");
+        if (status.code == EXIT_DONE && run.player.pngPath != "-")
+            std::printf("wrote %s\n", run.player.pngPath.c_str());
+    });
 }
 
 }  // namespace tools

@@ -50,7 +50,7 @@ std::string stringAt(sim::HostModel& host, FarPtr at, uint16_t limit) {
     return text;
 }
 
-std::string quoted(const std::string& text) {
+std::string quotedText(const std::string& text) {
     std::string out = "\"";
     for (const char c : text) {
         if (c == '"' || c == '\\') out += '\\';
@@ -65,12 +65,18 @@ std::string quoted(const std::string& text) {
     return out + "\"";
 }
 
-std::string nameArgument(sim::HostModel& host, const sim::HostServiceCall& call, size_t first) {
-    return quoted(stringAt(host, sim::farPtrAt(call.words, first), sim::HOST_PATH_BYTES));
+std::string nameArgument(sim::HostModel& host, const sim::HostServiceCall& call, size_t first,
+                         const FontSource* fonts = nullptr) {
+    std::string name = stringAt(host, sim::farPtrAt(call.words, first), sim::HOST_PATH_BYTES);
+    const std::string root = host.fileRoot() + "/";
+    if (fonts != nullptr && fonts->folder.empty() && name.compare(0, root.size(), root) == 0)
+        name = "(shipped fonts)/" + name.substr(root.size());
+    return quotedText(name);
 }
 
 // The arguments in calling order.
-std::string argumentsText(sim::HostModel& host, const sim::HostServiceCall& call) {
+std::string argumentsText(sim::HostModel& host, const sim::HostServiceCall& call,
+                          const FontSource& fonts) {
     const Words& w = call.words;
     switch (call.offset) {
         case HOST_ALLOC_OBJECT:
@@ -98,7 +104,7 @@ std::string argumentsText(sim::HostModel& host, const sim::HostServiceCall& call
         case HOST_MAP_SEGMENT:
             return "word at " + pointer(w, 0) + " size " + doubleWord(w, 2);
         case HOST_OPEN_FILE:
-            return nameArgument(host, call, 2);
+            return nameArgument(host, call, 2, &fonts);
         default: {
             // The device handle, then words as pushed.
             std::string text;
@@ -112,7 +118,8 @@ std::string argumentsText(sim::HostModel& host, const sim::HostServiceCall& call
 }
 
 // The result as the driver reads it; empty for the give-backs, whose result is ignored.
-std::string resultText(sim::HostModel& host, const sim::HostServiceCall& call) {
+std::string resultText(sim::HostModel& host, const sim::HostServiceCall& call,
+                       const FontSource& fonts) {
     const uint32_t r = call.result;
     switch (call.offset) {
         case HOST_ALLOC_OBJECT: {
@@ -125,7 +132,7 @@ std::string resultText(sim::HostModel& host, const sim::HostServiceCall& call) {
             return pointerOf(r);
         case HOST_RESOLVE_FILE:
             return std::to_string(uint16_t(r)) +
-                   (uint16_t(r) == 0 ? " " + nameArgument(host, call, 0) : "");
+                   (uint16_t(r) == 0 ? " " + nameArgument(host, call, 0, &fonts) : "");
         case HOST_READ_FILE: {
             const uint16_t read =
                 host.memory().hostReadWord(linearAddress(sim::farPtrAt(call.words, 5)));
@@ -264,14 +271,21 @@ bool serviceCallFailed(const sim::HostServiceCall& call) {
             return uint16_t(call.result) != 0;
         case HOST_OPEN_DEVICE:
             return int16_t(call.result) < 0;
+        case HOST_FREE_OBJECT:
+        case HOST_FREE_MEM:
+        case HOST_CLOSE_FILE:
+        case HOST_CLOSE_DEVICE:
+        case HOST_UNMAP_SEGMENT:
+            return false;  // a give-back takes the thing back even when made to fail
         default:
             return call.failed;
     }
 }
 
-std::string serviceCallText(sim::HostModel& host, const sim::HostServiceCall& call) {
-    std::string text = call.name + " " + argumentsText(host, call);
-    const std::string result = resultText(host, call);
+std::string serviceCallText(sim::HostModel& host, const sim::HostServiceCall& call,
+                            const FontSource& fonts) {
+    std::string text = call.name + " " + argumentsText(host, call, fonts);
+    const std::string result = resultText(host, call, fonts);
     if (!result.empty()) text += " -> " + result;
     if (call.failed) text += " (failed on request)";
     return text;
@@ -279,9 +293,11 @@ std::string serviceCallText(sim::HostModel& host, const sim::HostServiceCall& ca
 
 std::string openFailureText(int16_t status, sim::HostModel& host, size_t firstCall,
                             const std::vector<uint8_t>& resource, const FontSource& fonts) {
+    // A failure asked for (--fail) is the cause of what follows it; else the last one seen.
     const sim::HostServiceCall* failed = nullptr;
     for (size_t i = firstCall; i < host.log.size(); ++i)
-        if (serviceCallFailed(host.log[i])) failed = &host.log[i];
+        if (serviceCallFailed(host.log[i]) && (failed == nullptr || !failed->failed))
+            failed = &host.log[i];
     std::string meaning;
     std::string detail;
     switch (status) {

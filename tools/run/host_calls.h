@@ -16,14 +16,17 @@ struct FontSource {
     std::string missingData;         // with no folder: why the shipped fonts are absent
 };
 
-// "HostResolveFile 1234:0010 \"TERM8X14.FNT\" -> 0 \"/tmp/x/TERM8X14.FNT\"".
-std::string serviceCallText(sim::HostModel& host, const sim::HostServiceCall& call);
+// "HostResolveFile \"TERM8X14.FNT\" -> 0 \"fonts/TERM8X14.FNT\"". Paths in the folder the
+// bench made for the shipped fonts read "(shipped fonts)/NAME", the same in every run.
+std::string serviceCallText(sim::HostModel& host, const sim::HostServiceCall& call,
+                            const FontSource& fonts);
 // Whether the result is the service's failure value (a null block, a nonzero status, ...).
 bool serviceCallFailed(const sim::HostServiceCall& call);
 
 // "status 1 (font): HostResolveFile \"TERM8X16.FNT\": no such file in fonts/": what a
-// nonzero DrvOpen status means, and the host service whose failure led to it (the last one
-// that failed from log entry firstCall on). resource: the configuration the open was given.
+// nonzero DrvOpen status means, and the host service whose failure led to it (from log entry
+// firstCall on: the first one made to fail, else the last one that failed). resource: the
+// configuration the open was given.
 std::string openFailureText(int16_t status, sim::HostModel& host, size_t firstCall,
                             const std::vector<uint8_t>& resource, const FontSource& fonts);
 

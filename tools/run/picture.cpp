@@ -1,5 +1,9 @@
 #include "tools/run/picture.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 namespace tools {
 
 sim::IndexedImage framePicture(const sim::Frame& frame, const PictureOptions& options) {
@@ -24,6 +28,11 @@ sim::IndexedImage framePicture(const sim::Frame& frame, const PictureOptions& op
 bool writeFramePng(const std::string& path, const sim::Frame& frame, const PictureOptions& options,
                    std::string& error) {
     const std::string target = path == "-" ? "/dev/stdout" : path;
+    // The system's reason when the file cannot be made; the PNG writer gives none.
+    if (std::FILE* file = std::fopen(target.c_str(), "wb"))
+        std::fclose(file);
+    else
+        return error = "cannot write " + path + ": " + std::strerror(errno), false;
     std::string why;
     if (sim::writeIndexedPng(target, framePicture(frame, options), &why)) return true;
     error = why;

@@ -1,5 +1,7 @@
 // vgacell run: open the driver on the bench, play a session file, close, report.
+#include <CLI/CLI.hpp>
 #include <cstdio>
+#include <memory>
 
 #include "tools/common/commands.h"
 #include "tools/config/config_load.h"
@@ -10,23 +12,12 @@ namespace tools {
 
 namespace {
 
-const char* const RUN_HELP =
-    "usage: vgacell run [--image FILE] [OPTIONS] SESSION\n"
-    "\n"
-    "Opens the driver on the bench, plays SESSION (one entry call per line), closes the\n"
-    "driver and reports what the host model found. Exit 0 when the session ran clean, 1 when\n"
-    "the driver did not open, a line was bad, or blocks or objects were not given back.\n"
-    "\n"
-    "options:\n"
-    "  --config FILE    configuration: a binary resource or its JSON source (default: embedded)\n"
-    "  --font-dir DIR   folder the host resolves font names in (default: the embedded font\n"
-    "                   and the shipped fonts under their configuration names)\n"
-    "  --png OUT        the visible screen before the last close, through palette and DAC\n"
-    "  --planes OUT     the four planes, plane 0 first, 128 KB each\n"
-    "  --cells OUT      the 16,256 bytes of the cell store\n"
-    "  --stats          port writes, video reads and video writes per call line, then totals\n"
-    "  --image FILE     run the 16-bit driver image (vgacell.drv) in the emulated CPU instead\n"
-    "                   of the native build, against the same bench\n"
+constexpr const char* RUN_COMMAND = "vgacell run";
+
+constexpr const char* RUN_FOOTER =
+    "Exit 0 when the session ran clean, 1 when the driver did not open, a line was bad, an\n"
+    "output could not be written, or the host model found faults or blocks and objects not\n"
+    "given back.\n"
     "\n"
     "Session lines: an entry name (with or without Drv) and its arguments as the host pushes\n"
     "them: numbers in decimal or 0x hex (negative where signed), \"strings\" with \\xHH \\\\ \\\"\n"
@@ -36,27 +27,27 @@ const char* const RUN_HELP =
     "\n"
     "entries:\n";
 
+int runCommand(RunOptions& options) {
+    std::vector<uint8_t> text;
+    std::string error;
+    if (!readWholeFile(options.sessionPath, text, error)) return commandFailed(RUN_COMMAND, error);
+    return playSessionText(options, options.sessionPath, std::string(text.begin(), text.end()),
+                           RUN_COMMAND);
+}
+
 }  // namespace
 
-int runSession(const Args& args) {
-    RunOptions options;
-    std::string error;
-    const int parsed = parseRunOptions(args, true, options, error);
-    if (parsed == RUN_OPTIONS_HELP) {
-        std::printf("%s%s", RUN_HELP, sessionEntryList().c_str());
-        return 0;
-    }
-    if (parsed != RUN_OPTIONS_OK) {
-        std::fprintf(stderr, "vgacell run: %s\n(see 'vgacell run --help')\n", error.c_str());
-        return 2;
-    }
-    std::vector<uint8_t> text;
-    if (!readWholeFile(options.sessionPath, text, error)) {
-        std::fprintf(stderr, "vgacell run: %s\n", error.c_str());
-        return 1;
-    }
-    return playSessionText(options, options.sessionPath, std::string(text.begin(), text.end()),
-                           "vgacell run");
+void addRunCommand(CLI::App& app, CommandStatus& status) {
+    auto options = std::make_shared<RunOptions>();
+    CLI::App* run = app.add_subcommand(
+        "run",
+        "open the driver on the bench, play a session file (one entry call per line), close it "
+        "and report what the host model found");
+    addRunOptions(*run, *options, RunOptionSet::RUN);
+    std::string footer = RUN_FOOTER + sessionEntryList();
+    footer.pop_back();
+    run->footer(footer);
+    run->callback([options, &status] { status.code = runCommand(*options); });
 }
 
 }  // namespace tools

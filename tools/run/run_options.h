@@ -9,18 +9,23 @@ namespace tools {
 
 struct RunOptions {
     std::string sessionPath;
-    std::string configPath;    // empty: the embedded configuration
+    std::string configPath;    // a file or a shipped configuration's name; empty: embedded
     std::string imagePath;     // the 16-bit image to run in the emulated CPU; empty: native
     bool printResults = true;  // the entries' results on standard output
+    std::string traceLevel;    // --trace: services, ports or all
+    std::vector<std::string> failures;  // --fail SERVICE[:N]
     PlayerOptions player;
 };
 
-constexpr int RUN_OPTIONS_OK = 0;
-constexpr int RUN_OPTIONS_HELP = 1;
-constexpr int RUN_OPTIONS_BAD = 2;
+// The options a session run takes, declared on the command: the picture options always,
+// the rest when full (run, not demo).
+enum class RunOptionSet { DEMO, RUN };
+void addRunOptions(CLI::App& command, RunOptions& options, RunOptionSet set);
 
-// wantSession: a positional SESSION argument is required (run) or refused (demo).
-int parseRunOptions(const Args& args, bool wantSession, RunOptions& options, std::string& error);
+// "HostReadFile:2", "ReadFile" (every call): the service and which of its calls fails.
+bool parseServiceFailure(const std::string& text, ServiceFailure& failure, std::string& error);
+// The services --fail knows, for the help: "HostAllocObject, HostFreeObject, ...".
+std::string serviceNameList();
 
 // Loads the configuration, parses and checks the session, plays it; prints errors under
 // the command's name. Returns the exit code.

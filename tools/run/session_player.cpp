@@ -261,7 +261,8 @@ void SessionPlayer::printTrace(const std::string& heading, size_t firstCall,
     if (options_.trace == TraceLevel::NONE || out_ == nullptr) return;
     if (!heading.empty()) std::fprintf(out_, "%s\n", heading.c_str());
     for (size_t i = firstCall; i < machine_.host.log.size(); ++i)
-        std::fprintf(out_, "  %s\n", serviceCallText(machine_.host, machine_.host.log[i]).c_str());
+        std::fprintf(out_, "  %s\n",
+                     serviceCallText(machine_.host, machine_.host.log[i], fonts_).c_str());
     const uint8_t mode = machine_.bios.getMode();
     if (mode != modeBefore) std::fprintf(out_, "  BIOS mode 0x%02X -> 0x%02X\n", modeBefore, mode);
     if (options_.trace >= TraceLevel::PORTS) {
@@ -296,6 +297,8 @@ bool SessionPlayer::play(const Session& session, std::vector<std::string>& probl
         if (tracing)
             std::fprintf(out_, "line %d: %s\n", call.line,
                          call.text.empty() ? call.entry.c_str() : call.text.c_str());
+        bool called = false;
+        uint32_t result = 0;
         if (call.entry == "Open") {
             if (!openDriver(problems, call.line)) {
                 printTrace("", firstCall, before, mode);
@@ -305,8 +308,11 @@ bool SessionPlayer::play(const Session& session, std::vector<std::string>& probl
             last = takeScreen();
             closeDriver();
         } else {
-            printResult(call, this->call(call));
+            result = this->call(call);
+            called = true;
         }
+        printTrace("", firstCall, before, mode);
+        if (called) printResult(call, result);
         // The bytes a call was handed live as long as the call.
         for (uint32_t block : callBlocks_) machine_.memory.release(block);
         callBlocks_.clear();
@@ -319,7 +325,6 @@ bool SessionPlayer::play(const Session& session, std::vector<std::string>& probl
                          (unsigned long long)(after.videoReads - before.videoReads),
                          (unsigned long long)(after.videoWrites - before.videoWrites));
         }
-        printTrace("", firstCall, before, mode);
         if (!options_.framesDir.empty()) writeFrame(i + 1, call.entry, problems);
     }
     if (open_) {
