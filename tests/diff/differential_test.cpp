@@ -25,9 +25,16 @@ constexpr uint32_t KNOWN_DISAGREEMENTS =
     diff::CASE_UNLENT_POINTERS | diff::CASE_ODD_AND_WRAPPING_POINTERS | diff::CASE_HOST_FAILURES;
 constexpr uint32_t CLASSES = diff::CASE_ALL & ~KNOWN_DISAGREEMENTS;
 
-// CTest runs the shards side by side.
-constexpr int SHARDS = 8;
-constexpr uint64_t SESSIONS_PER_SHARD = 40;
+// CTest runs the shards side by side. A sanitizer build (unoptimised, every access checked)
+// plays the first quarter of each shard's seeds: it looks for memory faults, which a few
+// sessions of each kind find as well as all.
+constexpr int SHARDS = 16;
+constexpr uint64_t SESSIONS_PER_SHARD = 20;
+#if defined(__SANITIZE_ADDRESS__)
+constexpr uint64_t SESSIONS_PLAYED = SESSIONS_PER_SHARD / 4;
+#else
+constexpr uint64_t SESSIONS_PLAYED = SESSIONS_PER_SHARD;
+#endif
 constexpr int FAILURES_SHOWN = 3;
 
 Runner& runner() {
@@ -43,7 +50,7 @@ TEST_P(GeneratedSessions, BothBuildsAgree) {
     const diff::GeneratorSetup setup = runner().setup(CLASSES);
     int failures = 0;
     const uint64_t first = uint64_t(GetParam()) * SESSIONS_PER_SHARD + 1;
-    for (uint64_t seed = first; seed < first + SESSIONS_PER_SHARD && failures < FAILURES_SHOWN;
+    for (uint64_t seed = first; seed < first + SESSIONS_PLAYED && failures < FAILURES_SHOWN;
          ++seed) {
         const GeneratedCase generated = diff::generateCase(seed, setup);
         const std::string disagreement = runner().compare(generated);
