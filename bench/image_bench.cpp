@@ -18,7 +18,7 @@
 #include "image/mz/mz_file.h"
 #include "sim/cpu_host.h"
 #include "sim/machine.h"
-#include "tools/config_builder.h"
+#include "tools/config/config_builder.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include "host/host_services.h"
 #include "sim/cpu_host.h"
 #include "sim/machine.h"
-#include "tools/config_load.h"
-#include "tools/font_catalog.h"
-#include "tools/session.h"
-#include "tools/session_player.h"
+#include "tools/config/config_load.h"
+#include "tools/font/font_catalog.h"
+#include "tools/run/session.h"
+#include "tools/run/session_player.h"
 
 namespace diff {
 
@@ -52,12 +52,12 @@ std::vector<uint8_t> adapterState(const sim::VgaModel& vga) {
     return state;
 }
 
-void injectFailure(sim::HostModel& host, const HostFailure& failure) {
-    if (failure.callNumber != 0) host.failCallNumber(failure.callNumber);
-    if (failure.service.empty()) return;
+void addFailure(tools::PlayerOptions& options, const HostFailure& failure) {
+    options.failCall = failure.callNumber;
     for (uint16_t offset = 0; offset < HOST_SERVICES_BYTES; offset += 2) {
         const char* name = sim::HostModel::serviceName(offset);
-        if (name != nullptr && failure.service == name) host.failService(offset);
+        if (name != nullptr && failure.service == name)
+            options.failures.push_back(tools::ServiceFailure{offset, failure.serviceCall});
     }
 }
 
@@ -204,8 +204,8 @@ Outcome Runner::play(const GeneratedCase& generated, Build build) {
     machine.bind();
     if (build == Build::IMAGE && !sim::loadImageDriver(machine, imagePath_, error))
         return fail(error);
-    injectFailure(machine.host, generated.failure);
     tools::PlayerOptions options;
+    addFailure(options, generated.failure);
     options.configuration = resources_[size_t(config - configNames_.begin())];
     options.fontDir = workDir_ + "/fonts";
     options.stats = true;

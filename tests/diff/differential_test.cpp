@@ -8,7 +8,7 @@
 #include <set>
 
 #include "tests/diff/both_builds.h"
-#include "tools/session_entries.h"
+#include "tools/run/session_entries.h"
 
 namespace {
 

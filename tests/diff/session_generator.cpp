@@ -45,7 +45,11 @@ std::string reproduceCommand(const GeneratedCase& generated, const std::string& 
     std::string command = "vgacell run";
     if (image) command += " --image build/vgacell.drv";
     command += " --config configs/" + generated.configName + ".json";
-    if (!generated.failure.service.empty()) command += " --fail " + generated.failure.service;
+    if (!generated.failure.service.empty())
+        command += " --fail " + generated.failure.service +
+                   (generated.failure.serviceCall != 0
+                        ? ":" + std::to_string(generated.failure.serviceCall)
+                        : "");
     if (generated.failure.callNumber != 0)
         command += " --fail-call " + std::to_string(generated.failure.callNumber);
     return command + " " + sessionFile;
@@ -436,10 +440,13 @@ GeneratedCase generateCase(uint64_t seed, const GeneratorSetup& setup) {
     generated.configName = setup.configNames[config];
     if ((setup.classes & CASE_HOST_FAILURES) && random.percent(15)) {
         const std::vector<std::string>& services = hostServiceNames();
-        if (random.percent(40))
+        const uint32_t kind = random.below(100);
+        if (kind < 60) {
             generated.failure.service = services[random.below(uint32_t(services.size()))];
-        else
+            if (kind >= 25) generated.failure.serviceCall = random.between(1, 4);
+        } else {
             generated.failure.callNumber = random.between(1, 60);
+        }
         generated.classes |= CASE_HOST_FAILURES;
     }
     SessionWriter writer(random, setup.shapes[config], setup.classes);

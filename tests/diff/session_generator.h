@@ -43,7 +43,8 @@ enum CaseClass : uint32_t {
     CASE_UNLENT_POINTERS = 1u << 0,
     // SEG:OFF pointers at odd offsets and at offset 0xFFFF of a segment.
     CASE_ODD_AND_WRAPPING_POINTERS = 1u << 1,
-    // Host services failed from the start: one service always, or the Nth call of any.
+    // Host services failed from the start: one service always or at its Nth call, or the Nth
+    // call of any.
     CASE_HOST_FAILURES = 1u << 2,
     // Display lists longer than 65,535 bytes.
     CASE_LONG_DISPLAY_LISTS = 1u << 3,
@@ -56,9 +57,11 @@ enum CaseClass : uint32_t {
     CASE_ALL = (1u << 7) - 1,
 };
 
+// As `vgacell run --fail SERVICE[:N]` and `--fail-call N` give them.
 struct HostFailure {
-    std::string service;      // every call of this service fails; empty: none
-    uint64_t callNumber = 0;  // the Nth service call of the session fails; 0: none
+    std::string service;       // this service fails; empty: none
+    uint64_t serviceCall = 0;  // only its Nth call; 0: every call
+    uint64_t callNumber = 0;   // the Nth service call of the session fails; 0: none
 };
 
 struct GeneratedCase {

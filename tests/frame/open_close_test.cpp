@@ -12,7 +12,7 @@
 #include "host/host_services.h"
 #include "tests/support/bench.h"
 #include "text/text.h"
-#include "tools/config_builder.h"
+#include "tools/config/config_builder.h"
 
 namespace {
 

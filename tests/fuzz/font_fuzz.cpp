@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/font_import.h"
+#include "tools/font/font_import.h"
 
 namespace {
 

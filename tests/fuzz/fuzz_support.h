@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/config_load.h"
-#include "tools/font_catalog.h"
+#include "tools/config/config_load.h"
+#include "tools/font/font_catalog.h"
 
 namespace fuzz {
 

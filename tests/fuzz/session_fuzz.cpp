@@ -1,7 +1,7 @@
 // Fuzz target: bytes as a session file, read and played as `vgacell run` plays it, natively on
 // a strict bench. Comment lines at the start choose what the command line would:
 //   #!config vga200-80x25     a shipped configuration (default: the first)
-//   #!fail HostAllocMem       every call of that host service fails
+//   #!fail HostAllocMem       every call of that host service fails (HostAllocMem:2: its 2nd)
 //   #!fail-call 7             the 7th service call fails
 // Nothing may crash; the host's books must balance after every session; and a session that
 // hands the driver no SEG:OFF pointer of its own choosing must cause no fault of the strict
@@ -14,8 +14,8 @@
 #include "host/host_services.h"
 #include "sim/machine.h"
 #include "tests/fuzz/fuzz_support.h"
-#include "tools/session.h"
-#include "tools/session_player.h"
+#include "tools/run/session.h"
+#include "tools/run/session_player.h"
 
 namespace {
 
@@ -40,11 +40,18 @@ Directives readDirectives(const std::string& text) {
     return directives;
 }
 
-void injectFailure(sim::HostModel& host, const Directives& directives) {
-    if (directives.failCall != 0) host.failCallNumber(directives.failCall);
+// "#!fail NAME" or "#!fail NAME:N", as --fail takes them.
+void addFailure(tools::PlayerOptions& options, const Directives& directives) {
+    options.failCall = directives.failCall;
+    const std::string& text = directives.failService;
+    const size_t colon = text.find(':');
+    const std::string name = text.substr(0, colon);
+    const uint64_t call =
+        colon == std::string::npos ? 0 : std::strtoull(text.c_str() + colon + 1, nullptr, 10);
     for (uint16_t offset = 0; offset < HOST_SERVICES_BYTES; offset += 2) {
-        const char* name = sim::HostModel::serviceName(offset);
-        if (name != nullptr && directives.failService == name) host.failService(offset);
+        const char* service = sim::HostModel::serviceName(offset);
+        if (service != nullptr && name == service)
+            options.failures.push_back(tools::ServiceFailure{offset, call});
     }
 }
 
@@ -69,8 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     sim::Machine machine;
     machine.bind();
-    injectFailure(machine.host, directives);
     tools::PlayerOptions options;
+    addFailure(options, directives);
     options.configuration = config->resource;
     options.fontDir = shipped.fontDir;
     tools::SessionPlayer player(machine, options, nullptr);

@@ -14,7 +14,7 @@
 #include "sim/renderer.h"
 #include "tests/image/image_fixture.h"
 #include "text/text.h"
-#include "tools/config_builder.h"
+#include "tools/config/config_builder.h"
 
 namespace {
 
