@@ -109,12 +109,13 @@ std::string firstByteDifference(const char* what, const std::vector<uint8_t>& na
 
 std::string callText(const sim::HostServiceCall& call) {
     std::string text = call.name;
-    char word[8];
+    char word[16];
     for (uint16_t value : call.words) {
         std::snprintf(word, sizeof word, " %04X", value);
         text += word;
     }
-    return call.failed ? text + " (failed)" : text;
+    std::snprintf(word, sizeof word, " = %X", unsigned(call.result));
+    return text + (call.failed ? " (failed)" : "") + word;
 }
 
 // The same calls with the same words, where a word that is each build's own data segment
@@ -128,7 +129,8 @@ std::string firstServiceDifference(const Outcome& native, const Outcome& image) 
             return prefix + callText(native.services[i]) + "', image '(none)'";
         const sim::HostServiceCall& n = native.services[i];
         const sim::HostServiceCall& m = image.services[i];
-        bool same = n.name == m.name && n.failed == m.failed && n.words.size() == m.words.size();
+        bool same = n.name == m.name && n.failed == m.failed && n.result == m.result &&
+                    n.words.size() == m.words.size();
         for (size_t w = 0; same && w < n.words.size(); ++w)
             same = n.words[w] == m.words[w] ||
                    (n.words[w] == native.dataSegment && m.words[w] == image.dataSegment);

@@ -116,6 +116,7 @@ TEST(GeneratedSessions, ComparisonSeesEachDifference) {
         {"host service", [](diff::Outcome& o) { o.services[0].words[1] = 0x11; }},
         {"host service", [](diff::Outcome& o) { o.services[0].words[0] = 0x0213; }},
         {"host service", [](diff::Outcome& o) { o.services[0].failed = true; }},
+        {"host service", [](diff::Outcome& o) { o.services[0].result = 1; }},
         {"driver data", [](diff::Outcome& o) { o.finalState.push_back(0); }},
         {"adapter", [](diff::Outcome& o) { o.finalAdapter.push_back(0); }},
         {"planes after", [](diff::Outcome& o) { o.finalPlanes.push_back(0); }},
