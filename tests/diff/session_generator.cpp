@@ -199,8 +199,9 @@ std::string SessionWriter::text() {
 // A far pointer written SEG:OFF, into memory lent to the driver or not. reach: how many bytes
 // from it a length may cover without running into the low memory where the two builds keep
 // different things (the native driver's image and data from 0200:0000, the 16-bit image from
-// 0400:0000 and the CPU host's stack at 0F00:0000): below 1000:0000 only the vector table,
-// the BIOS data area and the host's table are pointed at.
+// 0400:0000 and the CPU host's stack at 0F00:0000, and INT 10h's vector, which only the image
+// has): below 1000:0000 only the vector table from 0000:0044, the BIOS data area and the
+// host's table are pointed at.
 std::string SessionWriter::pointer(uint32_t& reach) {
     uint32_t segment = 0;
     uint32_t offset = 0;
@@ -215,9 +216,9 @@ std::string SessionWriter::pointer(uint32_t& reach) {
     } else if (kind < 55) {  // host memory: the driver's blocks and objects, and the gaps
         segment = 0x1000 + random_.below(0x200);
         offset = random_.below(0x10000);
-    } else if (kind < 65) {  // the vector table and the BIOS data area
+    } else if (kind < 65) {  // the vector table past INT 10h's, and the BIOS data area
         segment = 0;
-        offset = random_.below(0x600);
+        offset = random_.between(0x44, 0x600);
     } else if (kind < 75) {  // the ROM, where the host's services live
         segment = 0xF000;
         offset = random_.percent(50) ? 0xFFF0 : random_.below(0x10000);
