@@ -14,12 +14,16 @@
 
 namespace {
 
-// What kind of disagreement it is: the text before its first ':' ("exit code", "planes at
-// offset 0x10", "message line 3").
+// What kind of disagreement it is: the text before its first ':' without its numbers
+// ("exit code", "planes", "message line", "host service call").
 std::string kindOf(const std::string& disagreement) {
     std::string kind = disagreement.substr(0, disagreement.find(':'));
-    const size_t offset = kind.find(" at offset");
-    return offset == std::string::npos ? kind : kind.substr(0, offset);
+    kind = kind.substr(0, kind.find(" at offset"));
+    kind.erase(
+        std::remove_if(kind.begin(), kind.end(), [](char c) { return c >= '0' && c <= '9'; }),
+        kind.end());
+    while (!kind.empty() && kind.back() == ' ') kind.pop_back();
+    return kind;
 }
 
 std::vector<std::string> splitLines(const std::string& text) {
@@ -40,23 +44,52 @@ std::string joinLines(const std::vector<std::string>& lines) {
     return text;
 }
 
-// Drops runs of lines, longest first, while the case still disagrees in the same way.
+// The line with its first quoted string cut to the first half of its characters (an escape
+// counts as one), or "" when it has none left to cut.
+std::string halveString(const std::string& line) {
+    const size_t open = line.find('"');
+    if (open == std::string::npos) return "";
+    std::vector<size_t> starts;  // where each character of the string begins
+    size_t at = open + 1;
+    while (at < line.size() && line[at] != '"') {
+        starts.push_back(at);
+        at += line[at] != '\\' ? 1 : line.compare(at, 2, "\\x") == 0 ? 4 : 2;
+    }
+    if (starts.empty() || at >= line.size()) return "";
+    return line.substr(0, starts[starts.size() / 2]) + line.substr(at);
+}
+
+// Drops runs of lines, longest first, then halves strings, while the case still disagrees in
+// the same way.
 diff::GeneratedCase shorten(diff::Runner& runner, diff::GeneratedCase generated,
                             const std::string& kind) {
     std::vector<std::string> lines = splitLines(generated.text);
+    const auto stillDisagrees = [&](const std::vector<std::string>& trialLines) {
+        diff::GeneratedCase trial = generated;
+        trial.text = joinLines(trialLines);
+        const std::string disagreement = runner.compare(trial);
+        return !disagreement.empty() && kindOf(disagreement) == kind;
+    };
     for (size_t run = lines.size() / 2; run >= 1; run /= 2) {
         for (size_t at = 1; at + run <= lines.size();) {
             std::vector<std::string> shorter(lines.begin(), lines.begin() + long(at));
             shorter.insert(shorter.end(), lines.begin() + long(at + run), lines.end());
-            diff::GeneratedCase trial = generated;
-            trial.text = joinLines(shorter);
-            const std::string disagreement = runner.compare(trial);
-            if (!disagreement.empty() && kindOf(disagreement) == kind)
+            if (stillDisagrees(shorter))
                 lines = std::move(shorter);
             else
                 at += run;
         }
         if (run == 1) break;
+    }
+    for (std::string& line : lines) {
+        for (std::string cut = halveString(line); !cut.empty(); cut = halveString(line)) {
+            const std::string kept = line;
+            line = cut;
+            if (!stillDisagrees(lines)) {
+                line = kept;
+                break;
+            }
+        }
     }
     generated.text = joinLines(lines);
     return generated;
