@@ -1,5 +1,7 @@
 // The adapter's I/O ports: index/data pairs decoded into the memory pipeline's fields, the
 // attribute controller's flip-flop, the DAC and Input Status 1.
+#include <algorithm>
+
 #include "hw/vga_regs.h"
 #include "sim/vga_model.h"
 
@@ -11,11 +13,74 @@ constexpr uint8_t CRTC_LINE_COMPARE_BIT8 = 0x10;
 constexpr uint8_t CRTC_LAST = vga::CRTC_LINE_COMPARE;
 constexpr uint8_t ATTR_LAST = vga::ATTR_COLOR_SELECT;
 constexpr uint8_t STATUS_TOGGLE = 0x09;  // display inactive and vertical retrace
+constexpr uint32_t PLANE_OFFSETS = 0x20000;
+constexpr uint32_t BANK_SIZE = 0x10000;
+
+constexpr uint32_t everyPlane(uint8_t value) { return value * 0x01010101u; }
+constexpr uint32_t expand(uint8_t bits) { return VGA_TABLES.planes[bits & 0x0F]; }
 }  // namespace
+
+// Each register write decodes only the fields that register feeds.
+[[gnu::always_inline]] inline void VgaModel::writeSequencerData(uint8_t value) {
+    sequencer_[sequencerIndex_] = value;
+    if (sequencerIndex_ == vga::SEQ_MAP_MASK) {
+        mapMask_ = expand(value);
+    } else if (sequencerIndex_ == vga::SEQ_MEMORY_MODE) {
+        decodePlanarPath();
+    }
+}
+
+[[gnu::always_inline]] inline void VgaModel::writeGraphicsData(uint8_t value) {
+    graphics_[graphicsIndex_] = value;
+    switch (graphicsIndex_) {
+        case vga::GC_SET_RESET:
+        case vga::GC_ENABLE_SET_RESET:
+            decodeWriteData();
+            return;
+        case vga::GC_COLOR_COMPARE:
+            colourCompare_ = expand(value);
+            return;
+        case vga::GC_DATA_ROTATE:
+            rotateCount_ = value & 0x07;
+            decodeStoreKind();
+            return;
+        case vga::GC_READ_MAP_SELECT:
+            readMapShift_ = uint8_t(8 * (value & 0x03));
+            return;
+        case vga::GC_MODE:
+            writeMode_ = value & 0x03;
+            readCompare_ = (value & vga::MODE_READ_1) != 0;
+            decodeStoreKind();
+            decodeWriteData();
+            decodePlanarPath();
+            return;
+        case vga::GC_MISC:
+            decodeWindow();
+            return;
+        case vga::GC_COLOR_DONT_CARE:
+            colourCare_ = expand(value);
+            return;
+        case vga::GC_BIT_MASK:
+            bitMask_ = everyPlane(value);
+            return;
+        default:
+            return;
+    }
+}
+
+[[gnu::always_inline]] inline void VgaModel::writeExtendedData(uint8_t value) {
+    extended_[extendedIndex_] = value;
+    if (extendedIndex_ == vga::EXT_BANK) decodeBank();
+}
+
+void VgaModel::recordPortWrite(uint16_t port, uint16_t value, bool word) {
+    trace_.push_back({port, value, word});
+}
 
 void VgaModel::portWrite(uint16_t port, uint8_t value) {
     ++counters.portWrites;
-    if (tracing_) trace_.push_back({port, value, false});
+    if (tracing_) [[unlikely]]
+        recordPortWrite(port, value, false);
     writePortByte(port, value);
 }
 
@@ -24,9 +89,28 @@ void VgaModel::portWrite(uint16_t port, uint8_t value) {
 // attribute controller writes only the index.
 void VgaModel::portWriteWord(uint16_t port, uint16_t value) {
     ++counters.portWrites;
-    if (tracing_) trace_.push_back({port, value, true});
+    if (tracing_) [[unlikely]]
+        recordPortWrite(port, value, true);
+    // The index/data pairs the driver writes in one OUT, straight to their data register.
+    const uint8_t data = uint8_t(value >> 8);
+    switch (port) {
+        case vga::SEQ_INDEX:
+            sequencerIndex_ = value & 0x07;
+            writeSequencerData(data);
+            return;
+        case vga::GC_INDEX:
+            graphicsIndex_ = value & 0x0F;
+            writeGraphicsData(data);
+            return;
+        case vga::EXT_INDEX:
+            extendedIndex_ = uint8_t(value);
+            writeExtendedData(data);
+            return;
+        default:
+            break;
+    }
     writePortByte(port, uint8_t(value));
-    writePortByte(uint16_t(port + 1), uint8_t(value >> 8));
+    writePortByte(uint16_t(port + 1), data);
 }
 
 void VgaModel::writePortByte(uint16_t port, uint8_t value) {
@@ -42,8 +126,7 @@ void VgaModel::writePortByte(uint16_t port, uint8_t value) {
             sequencerIndex_ = value & 0x07;
             return;
         case vga::SEQ_INDEX + 1:
-            sequencer_[sequencerIndex_] = value;
-            decodeSequencer();
+            writeSequencerData(value);
             return;
         case vga::DAC_PEL_MASK:
             pelMask_ = value;
@@ -59,15 +142,13 @@ void VgaModel::writePortByte(uint16_t port, uint8_t value) {
             graphicsIndex_ = value & 0x0F;
             return;
         case vga::GC_INDEX + 1:
-            graphics_[graphicsIndex_] = value;
-            decodeGraphics();
+            writeGraphicsData(value);
             return;
         case vga::EXT_INDEX:
             extendedIndex_ = value;
             return;
         case vga::EXT_INDEX + 1:
-            extended_[extendedIndex_] = value;
-            if (extendedIndex_ == vga::EXT_BANK) decodeBank();
+            writeExtendedData(value);
             return;
         case 0x3C3:
             return;  // video subsystem enable: always on
@@ -83,6 +164,63 @@ void VgaModel::writePortByte(uint16_t port, uint8_t value) {
     } else {
         ++counters.undecodedPortWrites;
     }
+}
+
+bool VgaModel::onPlanarPath() const {
+    const uint8_t memoryMode = sequencer_[vga::SEQ_MEMORY_MODE];
+    return (memoryMode & 0x08) == 0 && (memoryMode & 0x04) != 0 &&
+           (graphics_[vga::GC_MODE] & 0x10) == 0 && (graphics_[vga::GC_MISC] & 0x02) == 0;
+}
+
+void VgaModel::decodePlanarPath() {
+    planarPath_ = onPlanarPath();
+    decodeLimits();
+}
+
+// The fast paths take window offsets below these limits; everything else is counted there.
+void VgaModel::decodeLimits() {
+    const auto limit = [this](uint32_t bankOffset) {
+        if (!planarPath_ || bankOffset >= PLANE_OFFSETS) return 0u;
+        return std::min(windowSize_, PLANE_OFFSETS - bankOffset);
+    };
+    readLimit_ = limit(readBankOffset_);
+    planarWriteLimit_ = limit(writeBankOffset_);
+    writeLimit_ = writeLog_ != nullptr ? 0 : planarWriteLimit_;
+}
+
+// GR6: the memory map, which also decides whether the bank register applies.
+void VgaModel::decodeWindow() {
+    static constexpr uint32_t MAP_BASE[4] = {0xA0000, 0xA0000, 0xB0000, 0xB8000};
+    static constexpr uint32_t MAP_SIZE[4] = {0x20000, 0x10000, 0x8000, 0x8000};
+    const int map = (graphics_[vga::GC_MISC] >> 2) & 0x03;
+    windowBase_ = MAP_BASE[map];
+    windowSize_ = MAP_SIZE[map];
+    planarPath_ = onPlanarPath();
+    decodeBank();
+}
+
+void VgaModel::decodeStoreKind() {
+    storeKind_ = uint8_t(writeMode_ * 4 + ((graphics_[vga::GC_DATA_ROTATE] >> 3) & 0x03));
+}
+
+// Set/Reset and its enable by write mode: where they replace the rotated byte.
+void VgaModel::decodeWriteData() {
+    const uint32_t setReset = expand(graphics_[vga::GC_SET_RESET]);
+    const uint32_t enable = expand(graphics_[vga::GC_ENABLE_SET_RESET]);
+    rotatedData_ = ~enable;
+    constantData_ = writeMode_ == 3 ? setReset : setReset & enable;
+}
+
+void VgaModel::decodeBank() {
+    // The bank register applies to the A0000 maps only.
+    const bool banked = windowBase_ == 0xA0000;
+    const uint8_t bank = extended_[vga::EXT_BANK];
+    readBankOffset_ = banked ? (bank & 0x0Fu) * BANK_SIZE : 0;
+    writeBankOffset_ = banked ? (bank >> 4) * BANK_SIZE : 0;
+    // A bank beyond the planes has a limit of 0: its pointer is never used.
+    readPlanes_ = planes_ + (readBankOffset_ < PLANE_OFFSETS ? readBankOffset_ : 0);
+    writePlanes_ = planes_ + (writeBankOffset_ < PLANE_OFFSETS ? writeBankOffset_ : 0);
+    decodeLimits();
 }
 
 void VgaModel::writeAttribute(uint8_t value) {

@@ -42,6 +42,18 @@ constinit uint16_t heldSource = 0;
 constinit bool sourceHeld = false;
 constinit uint16_t heldDestination = 0;
 constinit bool destinationHeld = false;
+
+// The second byte of a word at offset 0xFFFF: past the end of the segment, where a 386 faults,
+// so the bench reports it (in both builds, in the same words); the byte wraps to offset 0.
+FarPtr secondByte(FarPtr word, const char* access) {
+    if (word.offset == 0xFFFF) {
+        char text[80];
+        std::snprintf(text, sizeof text, "driver %s at %04X:FFFF runs past the end of the segment",
+                      access, word.segment);
+        machine().faults.record(text);
+    }
+    return farAdd(word, 1);
+}
 }  // namespace
 
 uint8_t peekb(FarPtr p) {
@@ -53,7 +65,7 @@ uint16_t peekw(FarPtr p) {
     sourceHeld = false;
     sim::AddressSpace& memory = machine().memory;
     const uint8_t low = memory.driverRead(linearAddress(p));
-    return uint16_t(low | memory.driverRead(linearAddress(farAdd(p, 1))) << 8);
+    return uint16_t(low | memory.driverRead(linearAddress(secondByte(p, "read"))) << 8);
 }
 
 void pokeb(FarPtr p, uint8_t value) {
@@ -65,7 +77,7 @@ void pokew(FarPtr p, uint16_t value) {
     sourceHeld = false;
     sim::AddressSpace& memory = machine().memory;
     memory.driverWrite(linearAddress(p), uint8_t(value));
-    memory.driverWrite(linearAddress(farAdd(p, 1)), uint8_t(value >> 8));
+    memory.driverWrite(linearAddress(secondByte(p, "write")), uint8_t(value >> 8));
 }
 
 void copyFar(FarPtr destination, FarPtr source, uint16_t count) {
@@ -97,7 +109,14 @@ uint8_t peekbHeld(uint16_t offset, uint16_t displacement) {
 
 uint16_t peekwHeld(uint16_t offset, uint16_t displacement) {
     const uint8_t low = peekbHeld(offset, displacement);
+    const uint16_t at = uint16_t(offset + displacement);
+    if (sourceHeld) secondByte(FarPtr{at, heldSource}, "read");
     return uint16_t(low | peekbHeld(offset, uint16_t(displacement + 1)) << 8);
+}
+
+void pokebHeldSource(uint16_t offset, uint8_t value) {
+    if (!sourceHeld) halt("pokebHeldSource with no source segment held");
+    machine().memory.driverWrite(linearAddress(FarPtr{offset, heldSource}), value);
 }
 
 void holdDestination(uint16_t segment) {
