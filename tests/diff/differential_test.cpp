@@ -15,15 +15,9 @@ namespace {
 using diff::GeneratedCase;
 using diff::Runner;
 
-// Classes the builds disagree on until the faults behind them are mended:
-// pointers to unlent memory the image host maps directly (the ROM, the vector table): the
-// image's reads there are not seen by strict mode; odd pointers: the image host turns an
-// unaligned word read into two aligned ones (more video reads, other latches); a word at
-// offset 0xFFFF faults in the image and wraps natively; host failures: a null address from
-// HostSlotAddress makes the driver write through 0000:0000.
-constexpr uint32_t KNOWN_DISAGREEMENTS =
-    diff::CASE_UNLENT_POINTERS | diff::CASE_ODD_AND_WRAPPING_POINTERS | diff::CASE_HOST_FAILURES;
-constexpr uint32_t CLASSES = diff::CASE_ALL & ~KNOWN_DISAGREEMENTS;
+// Every case class. A class the builds come to disagree on while its fault is being mended
+// can be left out here (CASE_ALL & ~CASE_...), with the fault named.
+constexpr uint32_t CLASSES = diff::CASE_ALL;
 
 // CTest runs the shards side by side. A sanitizer build (unoptimised, every access checked)
 // plays the first quarter of each shard's seeds: it looks for memory faults, which a few
