@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "bench/goal_lines.h"
 #include "frame/driver_state.h"
 #include "frame/entries.h"
 #include "hw/hw.h"
@@ -105,10 +106,42 @@ void reportTraffic(benchmark::State& state, TextBench& bench, Operation operatio
     state.counters["bank_faults"] = double(vga.counters.bankFaults);
 }
 
+void perCell(benchmark::State& state) {
+    state.counters["ns_per_cell"] =
+        benchmark::Counter(double(state.iterations()) * COLUMNS * ROWS * 1e-9,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void BM_WriteFullScreen(benchmark::State& state) {
     TextBench bench;
     reportTraffic(state, bench, [&] { writeScreen(bench); });
     for (auto _ : state) writeScreen(bench);
+    perCell(state);
+}
+
+// The same screen's video writes alone: recorded from one DrvWriteText screen and replayed
+// into the model in the register state the driver left, selecting the bank only where it
+// changes. The repaint's cost beside this one is what the driver and the native layer add
+// to the stores they make.
+void BM_WriteFullScreenStores(benchmark::State& state) {
+    TextBench bench;
+    sim::VgaModel& vga = bench.machine.vga;
+    std::vector<sim::VideoWrite> writes;
+    vga.setWriteLog(&writes);
+    writeScreen(bench);
+    vga.setWriteLog(nullptr);
+    const auto selectBank = [&vga](uint8_t bank) {
+        vga.portWriteWord(vga::EXT_INDEX, uint16_t(vga::EXT_BANK | bank << 8));
+    };
+    for (auto _ : state) {
+        uint8_t bank = vga.bankRegister();
+        for (const sim::VideoWrite& write : writes) {
+            if (write.bankRegister != bank) selectBank(bank = write.bankRegister);
+            vga.memoryWrite(write.linear, write.value);
+        }
+    }
+    state.counters["video_writes"] = double(writes.size());
+    perCell(state);
 }
 
 void BM_FillFullScreen(benchmark::State& state) {
@@ -145,7 +178,9 @@ void BM_EraseBlankScreen(benchmark::State& state) {
     for (auto _ : state) eraseScreen();
 }
 
-BENCHMARK(BM_WriteFullScreen)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WriteFullScreen)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(BM_WriteFullScreenStores)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+VGACELL_GOAL_RATIO("repaint/stores", "BM_WriteFullScreen", "BM_WriteFullScreenStores", 1.5);
 BENCHMARK(BM_FillFullScreen)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScrollOneRow)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SetBackgroundGlyphScreen)->Unit(benchmark::kMicrosecond);

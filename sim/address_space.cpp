@@ -117,7 +117,22 @@ void AddressSpace::recordFault(uint32_t linear, const char* access) {
 }
 
 void AddressSpace::setKind(uint32_t start, uint32_t size, Kind kind) {
+    ++layoutGeneration_;
     for (uint32_t i = start; i < start + size && i < ADDRESS_LIMIT; ++i) kind_[i] = kind;
+}
+
+bool AddressSpace::plainRun(uint32_t linear, uint32_t low, uint32_t high, Access access,
+                            uint32_t& start, uint32_t& end) const {
+    const auto plain = [this, access](uint32_t at) {
+        return kind_[at] == KIND_RAM || (access == Access::READ && kind_[at] == KIND_READ_ONLY);
+    };
+    high = std::min(high, ADDRESS_LIMIT);
+    if (linear < low || linear >= high || !plain(linear)) return false;
+    start = linear;
+    while (start > low && plain(start - 1)) --start;
+    end = linear + 1;
+    while (end < high && plain(end)) ++end;
+    return true;
 }
 
 void AddressSpace::lend(uint32_t start, uint32_t size, RegionOwner owner, const std::string& label,

@@ -123,6 +123,17 @@ class AddressSpace {
     // Plain memory, for the BIOS data area.
     uint8_t* ram() { return ram_.data(); }
 
+    // For the native backend's held segments, which resolve a run once and then reach its
+    // bytes through ram() directly: the run of bytes around linear, within [low, high), that
+    // a driver read (Access::READ) or write (Access::WRITE) reaches as plain lent memory,
+    // with nothing checked or counted. False when linear itself is not such a byte.
+    enum class Access : uint8_t { READ, WRITE };
+    bool plainRun(uint32_t linear, uint32_t low, uint32_t high, Access access, uint32_t& start,
+                  uint32_t& end) const;
+    // Changes whenever a range is lent or taken back, so such a run can be checked for still
+    // standing without asking again.
+    const uint32_t& layoutGeneration() const { return layoutGeneration_; }
+
     // Lends a fixed range to the driver. Ranges inside the window are refused.
     void lend(uint32_t start, uint32_t size, RegionOwner owner, const std::string& label,
               RegionAccess access = RegionAccess::READ_WRITE);
@@ -156,6 +167,7 @@ class AddressSpace {
     bool strict_ = true;
     std::vector<uint8_t> ram_;
     std::vector<uint8_t> kind_;
+    uint32_t layoutGeneration_ = 0;
     uint8_t* data_ = nullptr;
     uint32_t dataStart_ = 0;
     std::map<uint32_t, Region> live_;         // by start

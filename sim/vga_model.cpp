@@ -80,6 +80,8 @@ uint8_t VgaMemory::memoryReadSlow(uint32_t window) {
     return readLatches();
 }
 
+void VgaMemory::memoryWriteOutOfLine(uint32_t linear, uint8_t value) { memoryWrite(linear, value); }
+
 void VgaMemory::memoryWriteSlow(uint32_t window, uint8_t value) {
     const uint32_t offset = window + writeBankOffset_;
     if (static_cast<VgaModel*>(this)->logWrite(window, value)) {

@@ -55,6 +55,29 @@ class VgaMemory {
         storePlanes(writePlanes_[window], value);
     }
 
+    // memoryWrite with only write mode 0 (the text painters') inline and the other modes
+    // behind a direct call: for callers that inline the store many times over.
+    [[gnu::always_inline]] void memoryWriteModeZeroInline(uint32_t linear, uint8_t value) {
+        if ((storeKind_ & 0x0C) != 0) [[unlikely]]
+            return memoryWriteOutOfLine(linear, value);
+        ++counters.videoWrites;
+        const uint32_t window = linear - windowBase_;
+        if (window >= writeLimit_) [[unlikely]]
+            return memoryWriteSlow(window, value);
+        PlaneWord& target = writePlanes_[window];
+        switch (storeKind_ & 0x03) {
+            case 0:
+                return storeAs<0, 0>(target, value);
+            case 1:
+                return storeAs<0, 1>(target, value);
+            case 2:
+                return storeAs<0, 2>(target, value);
+            default:
+                return storeAs<0, 3>(target, value);
+        }
+    }
+    void memoryWriteOutOfLine(uint32_t linear, uint8_t value);
+
     VgaCounters counters;
 
    protected:

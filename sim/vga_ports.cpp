@@ -68,8 +68,11 @@ constexpr uint32_t expand(uint8_t bits) { return VGA_TABLES.planes[bits & 0x0F];
     }
 }
 
+// The painters select the bank for every cell, mostly the one already selected.
 [[gnu::always_inline]] inline void VgaModel::writeExtendedData(uint8_t value) {
-    extended_[extendedIndex_] = value;
+    uint8_t& extended = extended_[extendedIndex_];
+    if (extendedIndex_ == vga::EXT_BANK && extended == value) return;
+    extended = value;
     if (extendedIndex_ == vga::EXT_BANK) decodeBank();
 }
 

@@ -1,0 +1,100 @@
+// The native backend's held-segment accessors, inline in the painters' row loops as the
+// 16-bit target's are. A held segment is resolved when it is held, not on every access: a
+// destination inside the video window writes straight into the adapter model's inline
+// store, and a source reads lent plain memory through a pointer within the run it resolved.
+// Anything else (no segment held, an access outside the run) takes the checked path out of
+// line in backend.cpp, which faults exactly as a plain far access would. Freestanding, as it
+// is part of the core's view of the platform.
+#pragma once
+#include <cstdint>
+
+#include "sim/vga_model_memory.h"
+
+namespace hw::native {
+
+struct HeldSource {
+    // Offsets [start, start + size) of the held segment are read from bytes[offset]; size is
+    // 0 while nothing is held or nothing is resolved yet.
+    const uint8_t* bytes = nullptr;
+    uint32_t start = 0;
+    uint32_t size = 0;
+    bool held = false;
+    uint16_t segment = 0;
+    // The run last resolved for segment, good while the layout generation stays.
+    bool resolved = false;
+    uint32_t generation = 0;
+    uint32_t resolvedStart = 0;
+    uint32_t resolvedSize = 0;
+};
+
+struct HeldDestination {
+    // Set while the held segment lies wholly in the video window: its linear base.
+    sim::VgaMemory* video = nullptr;
+    uint32_t base = 0;
+    bool held = false;
+    uint16_t segment = 0;
+};
+
+extern constinit HeldSource heldSource;
+extern constinit HeldDestination heldDestination;
+// The bound machine's address-space layout generation (a constant when none is bound).
+extern constinit const uint32_t* layoutGeneration;
+
+void resolveSource(uint16_t segment);
+uint8_t peekbHeldChecked(uint16_t offset);
+void resolveDestination(uint16_t segment);
+void pokebHeldChecked(uint16_t offset, uint8_t value);
+
+}  // namespace hw::native
+
+namespace hw {
+
+[[gnu::always_inline]] inline void holdSource(uint16_t segment) {
+    native::HeldSource& source = native::heldSource;
+    if (source.resolved && segment == source.segment &&
+        source.generation == *native::layoutGeneration) [[likely]] {
+        source.held = true;
+        source.start = source.resolvedStart;
+        source.size = source.resolvedSize;
+        return;
+    }
+    native::resolveSource(segment);
+}
+
+[[gnu::always_inline]] inline uint8_t peekbHeld(uint16_t offset, uint16_t displacement) {
+    const uint16_t at = uint16_t(offset + displacement);
+    const native::HeldSource& source = native::heldSource;
+    if (uint32_t(at) - source.start < source.size) [[likely]]
+        return source.bytes[at];
+    return native::peekbHeldChecked(at);
+}
+
+[[gnu::always_inline]] inline uint16_t peekwHeld(uint16_t offset, uint16_t displacement) {
+    const uint16_t at = uint16_t(offset + displacement);
+    const native::HeldSource& source = native::heldSource;
+    if (uint64_t(uint32_t(at) - source.start) + 1 < source.size) [[likely]]
+        return uint16_t(source.bytes[at] | source.bytes[at + 1] << 8);
+    const uint8_t low = native::peekbHeldChecked(at);
+    return uint16_t(low | native::peekbHeldChecked(uint16_t(at + 1)) << 8);
+}
+
+[[gnu::always_inline]] inline void holdDestination(uint16_t segment) {
+    native::HeldDestination& destination = native::heldDestination;
+    if (destination.held && segment == destination.segment) return;
+    native::resolveDestination(segment);
+}
+
+[[gnu::always_inline]] inline void pokebHeld(uint16_t offset, uint8_t value) {
+    const native::HeldDestination& destination = native::heldDestination;
+    if (destination.video != nullptr) [[likely]] {
+        destination.video->memoryWriteModeZeroInline(destination.base + offset, value);
+        return;
+    }
+    native::pokebHeldChecked(offset, value);
+}
+
+[[gnu::always_inline]] inline void pokebHeldHigh(uint16_t offset, uint16_t value) {
+    pokebHeld(offset, uint8_t(value >> 8));
+}
+
+}  // namespace hw
