@@ -117,7 +117,7 @@ void AddressSpace::recordFault(uint32_t linear, const char* access) {
 }
 
 void AddressSpace::setKind(uint32_t start, uint32_t size, Kind kind) {
-    ++layoutGeneration_;
+    if (layoutObserver_ != nullptr) layoutObserver_();
     for (uint32_t i = start; i < start + size && i < ADDRESS_LIMIT; ++i) kind_[i] = kind;
 }
 

@@ -130,9 +130,10 @@ class AddressSpace {
     enum class Access : uint8_t { READ, WRITE };
     bool plainRun(uint32_t linear, uint32_t low, uint32_t high, Access access, uint32_t& start,
                   uint32_t& end) const;
-    // Changes whenever a range is lent or taken back, so such a run can be checked for still
-    // standing without asking again.
-    const uint32_t& layoutGeneration() const { return layoutGeneration_; }
+    // Called whenever a range is lent or taken back, so that such a run is forgotten before
+    // the driver's next access (nullptr: nobody to tell).
+    using LayoutObserver = void (*)();
+    void observeLayout(LayoutObserver observer) { layoutObserver_ = observer; }
 
     // Lends a fixed range to the driver. Ranges inside the window are refused.
     void lend(uint32_t start, uint32_t size, RegionOwner owner, const std::string& label,
@@ -167,7 +168,7 @@ class AddressSpace {
     bool strict_ = true;
     std::vector<uint8_t> ram_;
     std::vector<uint8_t> kind_;
-    uint32_t layoutGeneration_ = 0;
+    LayoutObserver layoutObserver_ = nullptr;
     uint8_t* data_ = nullptr;
     uint32_t dataStart_ = 0;
     std::map<uint32_t, Region> live_;         // by start

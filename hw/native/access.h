@@ -20,9 +20,8 @@ struct HeldSource {
     uint32_t size = 0;
     bool held = false;
     uint16_t segment = 0;
-    // The run last resolved for segment, good while the layout generation stays.
+    // The run last resolved for segment, forgotten when the address space's layout changes.
     bool resolved = false;
-    uint32_t generation = 0;
     uint32_t resolvedStart = 0;
     uint32_t resolvedSize = 0;
 };
@@ -37,8 +36,6 @@ struct HeldDestination {
 
 extern constinit HeldSource heldSource;
 extern constinit HeldDestination heldDestination;
-// The bound machine's address-space layout generation (a constant when none is bound).
-extern constinit const uint32_t* layoutGeneration;
 
 void resolveSource(uint16_t segment);
 uint8_t peekbHeldChecked(uint16_t offset);
@@ -51,8 +48,7 @@ namespace hw {
 
 [[gnu::always_inline]] inline void holdSource(uint16_t segment) {
     native::HeldSource& source = native::heldSource;
-    if (source.resolved && segment == source.segment &&
-        source.generation == *native::layoutGeneration) [[likely]] {
+    if (source.resolved && segment == source.segment) [[likely]] {
         source.held = true;
         source.start = source.resolvedStart;
         source.size = source.resolvedSize;

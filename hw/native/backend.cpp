@@ -16,7 +16,6 @@ namespace hw::native {
 
 namespace {
 sim::Machine* bound = nullptr;
-constexpr uint32_t NO_LAYOUT = 0;
 
 sim::Machine& machine() {
     if (bound == nullptr) {
@@ -36,14 +35,20 @@ void dropHeldSource() {
 
 constinit HeldSource heldSource;
 constinit HeldDestination heldDestination;
-constinit const uint32_t* layoutGeneration = &NO_LAYOUT;
-
-// What was resolved belongs to the machine it was resolved on; the holds themselves stand.
-void bindMachine(sim::Machine* machine) {
-    bound = machine;
-    layoutGeneration = machine != nullptr ? &machine->memory.layoutGeneration() : &NO_LAYOUT;
+namespace {
+void forgetResolvedSource() {
     heldSource.resolved = false;
     heldSource.size = 0;
+}
+}  // namespace
+
+// What was resolved belongs to the machine and the layout it was resolved on; the holds
+// themselves stand.
+void bindMachine(sim::Machine* machine) {
+    if (bound != nullptr) bound->memory.observeLayout(nullptr);
+    bound = machine;
+    if (bound != nullptr) bound->memory.observeLayout(forgetResolvedSource);
+    forgetResolvedSource();
     heldDestination.video = nullptr;
 }
 sim::Machine* boundMachine() { return bound; }
@@ -68,7 +73,6 @@ uint8_t peekbHeldChecked(uint16_t offset) {
                                                 sim::AddressSpace::Access::READ, start, end)) {
         heldSource.bytes = memory.ram() + base;
         heldSource.resolved = true;
-        heldSource.generation = memory.layoutGeneration();
         heldSource.resolvedStart = heldSource.start = start - base;
         heldSource.resolvedSize = heldSource.size = end - start;
     }
