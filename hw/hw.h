@@ -77,8 +77,8 @@ FarPtr procedureAddress(uint16_t procedureId);
 
 }  // namespace hw
 
-// The 16-bit image defines the accessors inline; the native backend its held-segment ones
-// inline and the others out of line.
+// The 16-bit image defines the accessors inline; the native backend its byte and held-segment
+// ones inline and the others out of line.
 #if defined(VGACELL_REALMODE)
 #include "hw/realmode/access.h"
 #else

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/address_space_kinds.h"
 #include "sim/vga_model.h"
 
 namespace sim {
@@ -130,6 +131,10 @@ class AddressSpace {
     enum class Access : uint8_t { READ, WRITE };
     bool plainRun(uint32_t linear, uint32_t low, uint32_t high, Access access, uint32_t& start,
                   uint32_t& end) const;
+    // The kind of every address below ADDRESS_LIMIT (MemoryKind), for the native backend's
+    // inline plain accesses, which reach ram() themselves where a byte is plain lent memory.
+    const uint8_t* kinds() const { return kind_.data(); }
+
     // Called whenever a range is lent or taken back, so that such a run is forgotten before
     // the driver's next access (nullptr: nobody to tell).
     using LayoutObserver = void (*)();
@@ -153,7 +158,7 @@ class AddressSpace {
     size_t liveRegionCount() const { return live_.size(); }
 
    private:
-    enum Kind : uint8_t { KIND_UNLENT, KIND_RAM, KIND_READ_ONLY, KIND_VIDEO, KIND_DATA };
+    using Kind = MemoryKind;
     static constexpr size_t FREED_REGIONS_KEPT = 256;
 
     uint8_t unlentRead(uint32_t linear);

@@ -1,5 +1,6 @@
-// The native backend's held-segment accessors, inline in the painters' row loops as the
-// 16-bit target's are. A held segment is resolved when it is held, not on every access: a
+// The native backend's byte accessors and held-segment accessors, inline in the core's
+// loops as the 16-bit target's are. A plain byte access tests the byte's kind and reaches
+// lent plain memory directly. A held segment is resolved when it is held, not on every access: a
 // destination inside the video window writes straight into the adapter model's inline
 // store, and a source reads lent plain memory through a pointer within the run it resolved.
 // Anything else (no segment held, an access outside the run) takes the checked path out of
@@ -8,6 +9,8 @@
 #pragma once
 #include <cstdint>
 
+#include "hw/far_ptr.h"
+#include "sim/address_space_kinds.h"
 #include "sim/vga_model_memory.h"
 
 namespace hw::native {
@@ -34,17 +37,55 @@ struct HeldDestination {
     uint16_t segment = 0;
 };
 
+// The bound machine's memory as plain accesses reach it (limit 0 while none is bound).
+struct PlainMemory {
+    const uint8_t* kinds = nullptr;
+    uint8_t* ram = nullptr;
+    uint32_t limit = 0;
+};
+
+extern constinit PlainMemory plainMemory;
 extern constinit HeldSource heldSource;
 extern constinit HeldDestination heldDestination;
 
+uint8_t peekbChecked(uint32_t linear);
+void pokebChecked(uint32_t linear, uint8_t value);
 void resolveSource(uint16_t segment);
 uint8_t peekbHeldChecked(uint16_t offset);
 void resolveDestination(uint16_t segment);
 void pokebHeldChecked(uint16_t offset, uint8_t value);
 
+// A plain far access takes the source's segment register, as on the 16-bit target.
+[[gnu::always_inline]] inline void dropHeldSource() {
+    heldSource.held = false;
+    heldSource.size = 0;
+}
+
 }  // namespace hw::native
 
 namespace hw {
+
+[[gnu::always_inline]] inline uint8_t peekb(FarPtr p) {
+    native::dropHeldSource();
+    const uint32_t linear = linearAddress(p);
+    const native::PlainMemory& memory = native::plainMemory;
+    if (linear < memory.limit) [[likely]] {
+        const uint8_t kind = memory.kinds[linear];
+        if (kind == sim::KIND_RAM || kind == sim::KIND_READ_ONLY) return memory.ram[linear];
+    }
+    return native::peekbChecked(linear);
+}
+
+[[gnu::always_inline]] inline void pokeb(FarPtr p, uint8_t value) {
+    native::dropHeldSource();
+    const uint32_t linear = linearAddress(p);
+    const native::PlainMemory& memory = native::plainMemory;
+    if (linear < memory.limit && memory.kinds[linear] == sim::KIND_RAM) [[likely]] {
+        memory.ram[linear] = value;
+        return;
+    }
+    native::pokebChecked(linear, value);
+}
 
 [[gnu::always_inline]] inline void holdSource(uint16_t segment) {
     native::HeldSource& source = native::heldSource;

@@ -25,14 +25,9 @@ sim::Machine& machine() {
     }
     return *bound;
 }
-
-// A plain far access takes the source's segment register, as on the 16-bit target.
-void dropHeldSource() {
-    heldSource.held = false;
-    heldSource.size = 0;
-}
 }  // namespace
 
+constinit PlainMemory plainMemory;
 constinit HeldSource heldSource;
 constinit HeldDestination heldDestination;
 namespace {
@@ -48,10 +43,16 @@ void bindMachine(sim::Machine* machine) {
     if (bound != nullptr) bound->memory.observeLayout(nullptr);
     bound = machine;
     if (bound != nullptr) bound->memory.observeLayout(forgetResolvedSource);
+    plainMemory = bound != nullptr ? PlainMemory{bound->memory.kinds(), bound->memory.ram(),
+                                                 sim::AddressSpace::ADDRESS_LIMIT}
+                                   : PlainMemory{};
     forgetResolvedSource();
     heldDestination.video = nullptr;
 }
 sim::Machine* boundMachine() { return bound; }
+
+uint8_t peekbChecked(uint32_t linear) { return machine().memory.driverRead(linear); }
+void pokebChecked(uint32_t linear, uint8_t value) { machine().memory.driverWrite(linear, value); }
 
 // The run is found on the first read through the checked path (holdSource does not know
 // where the reads will fall).
@@ -100,21 +101,11 @@ namespace hw {
 
 using native::machine;
 
-uint8_t peekb(FarPtr p) {
-    native::dropHeldSource();
-    return machine().memory.driverRead(linearAddress(p));
-}
-
 uint16_t peekw(FarPtr p) {
     native::dropHeldSource();
     sim::AddressSpace& memory = machine().memory;
     const uint8_t low = memory.driverRead(linearAddress(p));
     return uint16_t(low | memory.driverRead(linearAddress(farAdd(p, 1))) << 8);
-}
-
-void pokeb(FarPtr p, uint8_t value) {
-    native::dropHeldSource();
-    machine().memory.driverWrite(linearAddress(p), value);
 }
 
 void pokew(FarPtr p, uint16_t value) {
