@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bench/goal_lines.h"
+#include "bench/paired_timing.h"
 #include "frame/driver_state.h"
 #include "frame/entries.h"
 #include "hw/hw.h"
@@ -119,11 +120,11 @@ void BM_WriteFullScreen(benchmark::State& state) {
     perCell(state);
 }
 
-// The same screen's video writes alone: recorded from one DrvWriteText screen and replayed
-// into the model in the register state the driver left, selecting the bank only where it
-// changes. The repaint's cost beside this one is what the driver and the native layer add
-// to the stores they make.
-void BM_WriteFullScreenStores(benchmark::State& state) {
+// The full-screen repaint beside the same screen's video writes alone: recorded from one
+// repaint and replayed straight into the model in the register state the driver left,
+// selecting the bank only where it changes. Timed in alternation (paired_timing.h); the ratio
+// is what the driver and the native layer add to the stores they make.
+void BM_RepaintAgainstItsStores(benchmark::State& state) {
     TextBench bench;
     sim::VgaModel& vga = bench.machine.vga;
     std::vector<sim::VideoWrite> writes;
@@ -133,15 +134,22 @@ void BM_WriteFullScreenStores(benchmark::State& state) {
     const auto selectBank = [&vga](uint8_t bank) {
         vga.portWriteWord(vga::EXT_INDEX, uint16_t(vga::EXT_BANK | bank << 8));
     };
-    for (auto _ : state) {
-        uint8_t bank = vga.bankRegister();
+    const auto replay = [&] {
+        const uint8_t before = vga.bankRegister();
+        uint8_t bank = before;
         for (const sim::VideoWrite& write : writes) {
             if (write.bankRegister != bank) selectBank(bank = write.bankRegister);
             vga.memoryWrite(write.linear, write.value);
         }
-    }
-    state.counters["video_writes"] = double(writes.size());
-    perCell(state);
+        selectBank(before);
+    };
+    bench::PairedTiming timing;
+    for (auto _ : state) timing.round([&] { writeScreen(bench); }, replay);
+    const double cells = double(timing.rounds()) * COLUMNS * ROWS;
+    state.counters["repaint_ns_per_cell"] = timing.firstSeconds() * 1e9 / cells;
+    state.counters["stores_ns_per_cell"] = timing.secondSeconds() * 1e9 / cells;
+    state.counters["stores_per_cell"] = double(writes.size()) / (COLUMNS * ROWS);
+    reportGoal("repaint/stores", timing.ratio(), 1.5);
 }
 
 void BM_FillFullScreen(benchmark::State& state) {
@@ -178,9 +186,8 @@ void BM_EraseBlankScreen(benchmark::State& state) {
     for (auto _ : state) eraseScreen();
 }
 
-BENCHMARK(BM_WriteFullScreen)->Unit(benchmark::kMicrosecond)->Repetitions(5);
-BENCHMARK(BM_WriteFullScreenStores)->Unit(benchmark::kMicrosecond)->Repetitions(5);
-VGACELL_GOAL_RATIO("repaint/stores", "BM_WriteFullScreen", "BM_WriteFullScreenStores", 1.5);
+BENCHMARK(BM_WriteFullScreen)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RepaintAgainstItsStores)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_FillFullScreen)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScrollOneRow)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SetBackgroundGlyphScreen)->Unit(benchmark::kMicrosecond);

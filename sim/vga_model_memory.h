@@ -64,17 +64,7 @@ class VgaMemory {
         const uint32_t window = linear - windowBase_;
         if (window >= writeLimit_) [[unlikely]]
             return memoryWriteSlow(window, value);
-        PlaneWord& target = writePlanes_[window];
-        switch (storeKind_ & 0x03) {
-            case 0:
-                return storeAs<0, 0>(target, value);
-            case 1:
-                return storeAs<0, 1>(target, value);
-            case 2:
-                return storeAs<0, 2>(target, value);
-            default:
-                return storeAs<0, 3>(target, value);
-        }
+        storeWithFunction<0>(writePlanes_[window], value);
     }
     void memoryWriteOutOfLine(uint32_t linear, uint8_t value);
 
@@ -136,37 +126,27 @@ class VgaMemory {
         target.bits ^= (target.bits ^ out) & mapMask_;
     }
 
-    // The store for the decoded write mode and function (storeKind_): a jump within the
-    // caller's code rather than a call through a pointer, so it inlines into the caller's loop.
-    [[gnu::always_inline]] void storePlanes(PlaneWord& target, uint8_t value) {
-        switch (storeKind_ & 0x0F) {
-            case 0:
-                return storeAs<0, 0>(target, value);
-            case 1:
-                return storeAs<0, 1>(target, value);
-            case 2:
-                return storeAs<0, 2>(target, value);
-            case 3:
-                return storeAs<0, 3>(target, value);
-            case 8:
-                return storeAs<2, 0>(target, value);
-            case 9:
-                return storeAs<2, 1>(target, value);
-            case 10:
-                return storeAs<2, 2>(target, value);
-            case 11:
-                return storeAs<2, 3>(target, value);
-            case 12:
-                return storeAs<3, 0>(target, value);
-            case 13:
-                return storeAs<3, 1>(target, value);
-            case 14:
-                return storeAs<3, 2>(target, value);
-            case 15:
-                return storeAs<3, 3>(target, value);
-            default:  // 4-7
-                return storeAs<1, 0>(target, value);
+    // The store for the decoded write mode and function (storeKind_: mode * 4 + function),
+    // chosen by two well-predicted tests of its bits each: branches within the caller's code
+    // rather than a call through a pointer, so the store inlines into the caller's loop.
+    template <int WriteMode>
+    [[gnu::always_inline]] void storeWithFunction(PlaneWord& target, uint8_t value) {
+        const uint8_t kind = storeKind_;
+        if (kind & 2) {
+            if (kind & 1) return storeAs<WriteMode, 3>(target, value);
+            return storeAs<WriteMode, 2>(target, value);
         }
+        if (kind & 1) return storeAs<WriteMode, 1>(target, value);
+        return storeAs<WriteMode, 0>(target, value);
+    }
+    [[gnu::always_inline]] void storePlanes(PlaneWord& target, uint8_t value) {
+        const uint8_t kind = storeKind_;
+        if (kind & 8) {
+            if (kind & 4) return storeWithFunction<3>(target, value);
+            return storeWithFunction<2>(target, value);
+        }
+        if (kind & 4) return storeAs<1, 0>(target, value);
+        return storeWithFunction<0>(target, value);
     }
 
     PlaneWord* planes_ = nullptr;  // 0x20000 words, owned by the model
