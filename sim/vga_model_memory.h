@@ -7,19 +7,14 @@
 
 namespace sim {
 
-// Expansion tables of the write pipeline: four bits to a word with 0xFF in the bytes of the
-// set bits, and each byte rotated right by 0-7 then copied to all four bytes.
+// The expansion table of the pipeline: four bits to a word with 0xFF in the bytes of the
+// set bits (Set/Reset, its enable, Map Mask, Colour Compare, write mode 2's nibble).
 struct VgaTables {
     uint32_t planes[16];
-    uint32_t rotated[8][256];
-    constexpr VgaTables() : planes(), rotated() {
+    constexpr VgaTables() : planes() {
         for (int bits = 0; bits < 16; ++bits)
             for (int plane = 0; plane < 4; ++plane)
                 if (bits & (1 << plane)) planes[bits] |= 0xFFu << (8 * plane);
-        for (int count = 0; count < 8; ++count)
-            for (int value = 0; value < 256; ++value)
-                rotated[count][value] =
-                    uint8_t(value >> count | value << (8 - count)) * 0x01010101u;
     }
 };
 inline constexpr VgaTables VGA_TABLES{};
