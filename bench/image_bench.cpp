@@ -1,7 +1,9 @@
 // The 16-bit image in the emulated CPU: instructions executed inside the image per video
 // byte written by DrvWriteText (one byte per glyph row), DrvFillBlank and GfxFillRect, for
 // the GCC and the clang image, beside what a hand-written loop needs; and the images' code
-// and data sizes. Instructions are counted by the CPU host; time is the emulator's.
+// and data sizes. Instructions are counted by the CPU host; time is the emulator's. Goal
+// lines: DrvWriteText's instructions per glyph row in the GCC image (at most 6), and the
+// clang image's against the hand loop (at most 2 times).
 //
 // Hand-written references, per video byte:
 //   glyph row  4  (load the glyph byte, store it, step the offset a line, branch on the carry)
@@ -14,16 +16,19 @@
 #include <string>
 #include <vector>
 
+#include "bench/goal_lines.h"
 #include "frame/entries.h"
 #include "image/mz/mz_file.h"
 #include "sim/cpu_host.h"
 #include "sim/machine.h"
-#include "tools/config_builder.h"
+#include "tools/config/config_builder.h"
 
 namespace {
 
 constexpr double REFERENCE_GLYPH_ROW = 4;
 constexpr double REFERENCE_FILL_BYTE = 1;
+constexpr double GOAL_WRITE_TEXT_ROW = 6;
+constexpr double GOAL_CLANG_TIMES_REFERENCE = 2;
 constexpr uint16_t SLOT_OPEN = 1;
 constexpr uint16_t SLOT_SET_POSITION = 5;
 constexpr uint16_t SLOT_WRITE_TEXT = 6;
@@ -70,40 +75,74 @@ struct OpenedImage {
 };
 
 // Runs the operation once per iteration with the CPU counting; reports instructions per
-// video byte written, against the reference.
+// video byte written, against the reference. The operation returns the instructions and
+// video writes of the calls it measures (others it makes, such as setting the position, are
+// left out), or measure() takes everything it ran.
+struct Counted {
+    uint64_t instructions = 0;
+    uint64_t videoWrites = 0;
+};
+
 template <typename Operation>
-void measure(benchmark::State& state, OpenedImage& image, double reference, Operation operation) {
+double measure(benchmark::State& state, OpenedImage& image, double reference, Operation operation) {
     if (!image.ready) {
         state.SkipWithError("the image did not load or open");
-        return;
+        return 0;
     }
     image.cpu->countInstructions(true);
     image.cpu->instructions = 0;
-    const uint64_t writesBefore = image.machine.vga.counters.videoWrites;
-    for (auto _ : state) operation();
+    Counted counted;
+    for (auto _ : state) {
+        const Counted one = operation();
+        counted.instructions += one.instructions;
+        counted.videoWrites += one.videoWrites;
+    }
     image.cpu->countInstructions(false);
-    const double bytes = double(image.machine.vga.counters.videoWrites - writesBefore);
-    const double perByte = bytes == 0 ? 0 : double(image.cpu->instructions) / bytes;
+    const double bytes = double(counted.videoWrites);
+    const double perByte = bytes == 0 ? 0 : double(counted.instructions) / bytes;
     state.counters["instructions_per_byte"] = perByte;
     state.counters["times_reference"] = perByte / reference;
     state.counters["bytes_per_call"] = bytes / double(state.iterations());
     if (image.machine.faults.count() != 0)
         state.SkipWithError(image.machine.faults.lines()[0].c_str());
+    return perByte;
 }
 
+// The instructions and video writes of one call.
+template <typename Call>
+Counted counting(OpenedImage& image, Call call) {
+    const uint64_t instructions = image.cpu->instructions;
+    const uint64_t writes = image.machine.vga.counters.videoWrites;
+    call();
+    return Counted{image.cpu->instructions - instructions,
+                   image.machine.vga.counters.videoWrites - writes};
+}
+
+// Per glyph row, DrvWriteText alone (the DrvSetPosition before each line is not counted).
 void BM_ImageWriteTextPerGlyphRow(benchmark::State& state) {
-    OpenedImage image(imagePath(int(state.range(0))));
-    state.SetLabel(compilerName(int(state.range(0))));
+    const int compiler = int(state.range(0));
+    OpenedImage image(imagePath(compiler));
+    state.SetLabel(compilerName(compiler));
     std::vector<uint8_t> line(TEXT_COLUMNS);
     for (size_t i = 0; i < line.size(); ++i) line[i] = uint8_t('A' + i % 26);
     const FarPtr text = image.hostBytes(line);
     uint16_t row = 0;
-    measure(state, image, REFERENCE_GLYPH_ROW, [&] {
+    const double perRow = measure(state, image, REFERENCE_GLYPH_ROW, [&] {
         image.call(SLOT_SET_POSITION, {0, row});
         // A new colour every line, as screens change colour between fields.
-        image.call(SLOT_WRITE_TEXT, {TEXT_COLUMNS, text.segment, text.offset, uint16_t(row % 8)});
+        const Counted written = counting(image, [&] {
+            image.call(SLOT_WRITE_TEXT,
+                       {TEXT_COLUMNS, text.segment, text.offset, uint16_t(row % 8)});
+        });
         row = uint16_t((row + 1) % TEXT_ROWS);
+        return written;
     });
+    if (perRow == 0) return;  // the image did not load: no figure to give
+    if (compiler == 0)
+        reportGoal("DrvWriteText instructions/row", perRow, GOAL_WRITE_TEXT_ROW);
+    else
+        reportGoal("DrvWriteText clang/hand loop", perRow / REFERENCE_GLYPH_ROW,
+                   GOAL_CLANG_TIMES_REFERENCE);
 }
 
 void BM_ImageFillBlankPerByte(benchmark::State& state) {
@@ -111,9 +150,11 @@ void BM_ImageFillBlankPerByte(benchmark::State& state) {
     state.SetLabel(compilerName(int(state.range(0))));
     uint16_t group = 0;
     measure(state, image, REFERENCE_FILL_BYTE, [&] {
-        image.call(SLOT_SET_POSITION, {0, 0});
-        image.call(SLOT_FILL_BLANK, {TEXT_COLUMNS, TEXT_ROWS, group});
-        group = uint16_t((group + 1) % 4);
+        return counting(image, [&] {
+            image.call(SLOT_SET_POSITION, {0, 0});
+            image.call(SLOT_FILL_BLANK, {TEXT_COLUMNS, TEXT_ROWS, group});
+            group = uint16_t((group + 1) % 4);
+        });
     });
 }
 
@@ -122,8 +163,11 @@ void BM_ImageFillRectPerByte(benchmark::State& state) {
     state.SetLabel(compilerName(int(state.range(0))));
     uint16_t colour = 0;
     measure(state, image, REFERENCE_FILL_BYTE, [&] {
-        image.callPrimitive(1, {3, 10, 1000, 300, colour});  // GfxFillRect x y width height colour
-        colour = uint16_t((colour + 1) % 16);
+        return counting(image, [&] {
+            image.callPrimitive(1,
+                                {3, 10, 1000, 300, colour});  // GfxFillRect x y width height colour
+            colour = uint16_t((colour + 1) % 16);
+        });
     });
 }
 

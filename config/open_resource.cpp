@@ -13,6 +13,8 @@ int16_t CfgOpenResource(uint32_t resource) {
 
     HostBindSlot(resource, RESOURCE_SLOT);
     state.cfgBase = HostSlotAddress(RESOURCE_SLOT);
+    // A host that gives no address for the bound resource has no object to read.
+    if (isNull(state.cfgBase)) return CFG_ERR_NO_MEMORY;
     // A resource too short for its header has no version to read: refused like a wrong one.
     if (hw::peekw(state.cfgBase) < CONFIG_HEADER_BYTES) return CFG_ERR_BAD_VERSION;
     if (hw::peekw(farAdd(state.cfgBase, 4)) != CONFIG_VERSION) return CFG_ERR_BAD_VERSION;

@@ -35,11 +35,15 @@ int16_t readConfiguration(uint32_t resource) {
 }
 
 // The open sequence takes the resource over and gives it back whatever the outcome; its first
-// word is the size it was created with.
-void releaseResource(uint32_t resource) {
+// word is the size it was created with. A host that gives no address for it fails the open,
+// and still gets the resource back: with its size read where the configuration was opened,
+// an address no renderer service has made stale since. False when the address was null.
+bool releaseResource(uint32_t resource) {
     HostBindSlot(resource, RESOURCE_SLOT);
     const FarPtr address = HostSlotAddress(RESOURCE_SLOT);
-    HostFreeObject(resource, hw::peekw(address));
+    const FarPtr sizeAt = isNull(address) ? drv.config.cfgBase : address;
+    if (!isNull(sizeAt)) HostFreeObject(resource, hw::peekw(sizeAt));
+    return !isNull(address);
 }
 
 uint16_t failClosingConfiguration(uint16_t status) {
@@ -80,8 +84,8 @@ uint16_t DrvOpen(FarPtr services, uint32_t resource, uint16_t, uint16_t, uint16_
     VidSetMode(drv.savedMode);
     VidSetPalette(drv.blankPalette);  // every pixel shows DAC colour 0 until the last step
 
-    const int16_t status = readConfiguration(resource);
-    releaseResource(resource);
+    int16_t status = readConfiguration(resource);
+    if (!releaseResource(resource) && status == 0) status = CFG_ERR_NO_MEMORY;
     if (status != 0) return failClosingConfiguration(uint16_t(status));
 
     drv.deviceHandle = HostOpenDevice(drv.deviceObject, drv.deviceSecondArgument);

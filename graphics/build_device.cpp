@@ -100,6 +100,9 @@ int16_t CfgBuildDevice(FarPtr result) {
     if (handle == 0) return CFG_ERR_NO_MEMORY;
     CfgRecordObject(handle, DEVICE_OBJECT_BYTES);
     const FarPtr device = HostSlotAddress(DEVICE_SLOT);
+    // No address for the new object: refused like the object itself, and given back with
+    // the other records when the configuration closes.
+    if (isNull(device)) return CFG_ERR_NO_MEMORY;
 
     const FarPtr deviceChunk = CfgFindChunk(TAG_DEVICE);
     if (!CfgChunkHolds(deviceChunk, DEVICE_OBJECT_BYTES)) return CFG_ERR_NO_CHUNK;

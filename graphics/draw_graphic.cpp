@@ -11,9 +11,11 @@ namespace {
 
 constexpr uint16_t GRAPHIC_DATA_OFFSET = 8;  // graphicData within GraphicParams
 
+// Null when the host gives no address for the object.
 FarPtr graphicParamsOf(uint32_t graphicObject) {
     HostBindSlot(graphicObject, RESOURCE_SLOT);
-    return farAdd(HostSlotAddress(RESOURCE_SLOT), GRAPHIC_PARAMS_OFFSET);
+    const FarPtr object = HostSlotAddress(RESOURCE_SLOT);
+    return isNull(object) ? NULL_FAR_PTR : farAdd(object, GRAPHIC_PARAMS_OFFSET);
 }
 
 bool graphicDataIsNull() {
@@ -38,13 +40,17 @@ void GfxPresetRegisters() {
 
 uint16_t DrvDrawGraphic(uint32_t graphicObject) {
     const FarPtr driverCopy = hw::dataAddress(drv.graphicParams);
-    hw::copyFar(driverCopy, graphicParamsOf(graphicObject), GRAPHIC_PARAMS_BYTES);
+    // An object without an address has nothing to draw, as one without graphic data.
+    const FarPtr params = graphicParamsOf(graphicObject);
+    if (isNull(params)) return 0;
+    hw::copyFar(driverCopy, params, GRAPHIC_PARAMS_BYTES);
     if (graphicDataIsNull()) return 0;
 
     GfxPresetRegisters();
     HostBeginGraphic(drv.deviceHandle, 0);
     const uint16_t result = HostRenderGraphic(drv.deviceHandle, driverCopy);
     // The renderer's services may move the object: its address is asked for again.
-    hw::copyFar(graphicParamsOf(graphicObject), driverCopy, GRAPHIC_PARAMS_BYTES);
+    const FarPtr movedParams = graphicParamsOf(graphicObject);
+    if (!isNull(movedParams)) hw::copyFar(movedParams, driverCopy, GRAPHIC_PARAMS_BYTES);
     return result;
 }

@@ -32,6 +32,9 @@ void holdSource(uint16_t segment);
 uint8_t peekbHeld(uint16_t offset, uint16_t displacement);
 // Two bytes, the first in the low byte; they must not straddle the end of the segment.
 uint16_t peekwHeld(uint16_t offset, uint16_t displacement);
+// Writes the held source's segment:offset, and the source stays held: a byte stored beside
+// the bytes a run reads (the text writers' cell bytes, in the block that holds the glyphs).
+void pokebHeldSource(uint16_t offset, uint8_t value);
 void holdDestination(uint16_t segment);
 void pokebHeld(uint16_t offset, uint8_t value);
 // pokebHeld of the high byte of a word: the 16-bit target stores it from its high byte

@@ -1,7 +1,9 @@
 // The image's far procedures, generated from the one list in frame/entries.h: the entry
-// table at image offset 0, one stub per procedure, and the C++ handler each stub reaches
+// table at image offset 0, one stub per routine, and the C++ handler each stub reaches
 // through vgacellEnter (entry.S). A stub pushes its argument word count and its handler,
-// calls the common entry, and returns with retf removing the caller's words.
+// calls the common entry, and returns with retf removing the caller's words. A routine that
+// the list names in two slots (DrvSetPosition, slots 5 and 19) is one stub: both slots hold
+// the one far pointer, as they do natively.
 #include "frame/entries.h"
 #include "image/arguments.h"
 
@@ -22,10 +24,14 @@ VGACELL_PRIMITIVES(VGACELL_PRIMITIVE_HANDLER)
 
 // ---- Stubs ------------------------------------------------------------------------------
 
-#define VGACELL_STUB(kind, slot, words)                        \
+// Named by the routine and assembled only for its first slot (.ifndef): a later slot of the
+// same routine refers to that stub, and its own handler, unreferenced, is dropped at link.
+#define VGACELL_STUB(kind, slot, name, words)                  \
     asm(".pushsection .text.vgacell_thunks,\"ax\",@progbits\n" \
         ".code16\n"                                            \
-        "vgacellThunk" #kind #slot                             \
+        ".ifndef vgacellThunk_" #name                          \
+        "\n"                                                   \
+        "vgacellThunk_" #name                                  \
         ":\n"                                                  \
         "\tpushw $" #words                                     \
         "\n"                                                   \
@@ -34,10 +40,11 @@ VGACELL_PRIMITIVES(VGACELL_PRIMITIVE_HANDLER)
         "\tcallw vgacellEnter\n"                               \
         "\tlretw $2*" #words                                   \
         "\n"                                                   \
+        ".endif\n"                                             \
         ".code16gcc\n"                                         \
         ".popsection\n");
-#define VGACELL_ENTRY_STUB(slot, name, words) VGACELL_STUB(Entry, slot, words)
-#define VGACELL_PRIMITIVE_STUB(slot, name, words) VGACELL_STUB(Primitive, slot, words)
+#define VGACELL_ENTRY_STUB(slot, name, words) VGACELL_STUB(Entry, slot, name, words)
+#define VGACELL_PRIMITIVE_STUB(slot, name, words) VGACELL_STUB(Primitive, slot, name, words)
 VGACELL_DRIVER_ENTRIES(VGACELL_ENTRY_STUB)
 VGACELL_PRIMITIVES(VGACELL_PRIMITIVE_STUB)
 
@@ -48,7 +55,7 @@ VGACELL_PRIMITIVES(VGACELL_PRIMITIVE_STUB)
 // .vgacell_relocs, which the MZ writer turns into the relocation table.
 #define VGACELL_TABLE_SLOT(slot, name, words)                 \
     asm(".pushsection .vgacell_entry_table,\"a\",@progbits\n" \
-        "\t.word vgacellThunkEntry" #slot                     \
+        "\t.word vgacellThunk_" #name                         \
         "\n"                                                  \
         "0:\t.word 0\n"                                       \
         "\t.pushsection .vgacell_relocs\n"                    \
@@ -70,8 +77,8 @@ asm(".pushsection .vgacell_entry_table,\"a\",@progbits\n"
 // Then, at 0x6A, the stubs' offsets by procedure id (entries, then primitives): how the
 // driver finds its primitives' far addresses (with CS as the segment), and how a loader
 // that runs the image finds every procedure.
-#define VGACELL_OFFSET_ENTRY(slot, name, words) "\t.word vgacellThunkEntry" #slot "\n"
-#define VGACELL_OFFSET_PRIMITIVE(slot, name, words) "\t.word vgacellThunkPrimitive" #slot "\n"
+#define VGACELL_OFFSET_ENTRY(slot, name, words) "\t.word vgacellThunk_" #name "\n"
+#define VGACELL_OFFSET_PRIMITIVE(slot, name, words) "\t.word vgacellThunk_" #name "\n"
 asm(".pushsection .vgacell_entry_table,\"a\",@progbits\n"
     ".globl vgacellProcedureOffsets\n"
     "vgacellProcedureOffsets:\n" VGACELL_DRIVER_ENTRIES(VGACELL_OFFSET_ENTRY)

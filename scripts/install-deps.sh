@@ -2,7 +2,8 @@
 # Installs the Debian packages the build needs that a fresh machine may lack.
 set -euo pipefail
 packages=(cmake ninja-build g++ g++-multilib clang libclang-rt-14-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libpng-dev pkg-config binutils libunicorn-dev)
+          libbenchmark-dev libpng-dev pkg-config binutils libunicorn-dev
+          libcli11-dev zlib1g-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

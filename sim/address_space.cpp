@@ -123,11 +123,11 @@ void AddressSpace::setKind(uint32_t start, uint32_t size, Kind kind) {
 
 bool AddressSpace::plainRun(uint32_t linear, uint32_t low, uint32_t high, Access access,
                             uint32_t& start, uint32_t& end) const {
-    const auto plain = [this, access](uint32_t at) {
-        return kind_[at] == KIND_RAM || (access == Access::READ && kind_[at] == KIND_READ_ONLY);
-    };
     high = std::min(high, ADDRESS_LIMIT);
-    if (linear < low || linear >= high || !plain(linear)) return false;
+    if (linear < low || linear >= high) return false;
+    const uint8_t kind = kind_[linear];
+    if (kind != KIND_RAM && (access == Access::WRITE || kind != KIND_READ_ONLY)) return false;
+    const auto plain = [this, kind](uint32_t at) { return kind_[at] == kind; };
     start = linear;
     while (start > low && plain(start - 1)) --start;
     end = linear + 1;

@@ -125,9 +125,10 @@ class AddressSpace {
     uint8_t* ram() { return ram_.data(); }
 
     // For the native backend's held segments, which resolve a run once and then reach its
-    // bytes through ram() directly: the run of bytes around linear, within [low, high), that
-    // a driver read (Access::READ) or write (Access::WRITE) reaches as plain lent memory,
-    // with nothing checked or counted. False when linear itself is not such a byte.
+    // bytes through ram() directly: the run of bytes around linear, within [low, high), of
+    // linear's own kind, that a driver read (Access::READ: lent read-write or read-only) or
+    // write (Access::WRITE: lent read-write) reaches as plain memory, with nothing checked or
+    // counted. False when linear itself is not such a byte.
     enum class Access : uint8_t { READ, WRITE };
     bool plainRun(uint32_t linear, uint32_t low, uint32_t high, Access access, uint32_t& start,
                   uint32_t& end) const;

@@ -75,11 +75,14 @@ bool HostModel::givesBack(uint16_t offset) {
 }
 
 bool HostModel::failsNow(uint16_t offset) {
+    bool fails = failing_.count(offset) != 0;
     if (failAtCall_ != 0 && serviceCalls == failAtCall_) {
         failAtCall_ = 0;
-        return true;
+        fails = true;
     }
-    return failing_.count(offset) != 0;
+    for (ServiceFailure& failure : serviceFailures_)
+        if (failure.offset == offset && failure.callsLeft != 0) fails |= --failure.callsLeft == 0;
+    return fails;
 }
 
 uint32_t HostModel::dispatch(const ServiceRow& row, std::span<const uint16_t> words) {
@@ -88,8 +91,11 @@ uint32_t HostModel::dispatch(const ServiceRow& row, std::span<const uint16_t> wo
     log.push_back(HostServiceCall{row.offset, row.name, {words.begin(), words.end()}, fail});
     // A give-back has no result the driver could act on: failing it still takes the thing
     // back, so the report keeps to what the driver did.
-    if (fail && !givesBack(row.offset)) return row.failureResult;
-    return (this->*row.service)(words);
+    const size_t at = log.size() - 1;  // a renderer service may log calls of its own
+    const uint32_t result =
+        fail && !givesBack(row.offset) ? row.failureResult : (this->*row.service)(words);
+    log[at].result = result;
+    return result;
 }
 
 void HostModel::failService(uint16_t offset, bool fail) {
@@ -101,7 +107,12 @@ void HostModel::failService(uint16_t offset, bool fail) {
 
 void HostModel::failCallNumber(uint64_t n) { failAtCall_ = n == 0 ? 0 : serviceCalls + n; }
 
+void HostModel::failServiceCall(uint16_t offset, uint64_t n) {
+    if (n != 0) serviceFailures_.push_back(ServiceFailure{offset, n});
+}
+
 void HostModel::clearFailures() {
+    serviceFailures_.clear();
     failing_.clear();
     failAtCall_ = 0;
 }

@@ -38,6 +38,7 @@ struct HostServiceCall {
     std::string name;
     std::vector<uint16_t> words;  // in push order
     bool failed = false;          // failure injected
+    uint32_t result = 0;          // what the service returned (DX:AX)
 };
 
 struct HostObject {
@@ -78,6 +79,8 @@ class HostModel {
     void failService(uint16_t offset, bool fail = true);
     // Fails the service call number n counted from now, of any service (1 = the next one).
     void failCallNumber(uint64_t n);
+    // Fails the nth call of one service counted from now (1 = its next call).
+    void failServiceCall(uint16_t offset, uint64_t n);
     void clearFailures();
 
     // ---- Log -----------------------------------------------------------------------------
@@ -182,6 +185,11 @@ class HostModel {
     FaultLog& faults_;
     std::set<uint16_t> failing_;
     uint64_t failAtCall_ = 0;  // serviceCalls value whose call fails; 0 = none
+    struct ServiceFailure {
+        uint16_t offset;
+        uint64_t callsLeft;  // calls of the service still to come before the one that fails
+    };
+    std::vector<ServiceFailure> serviceFailures_;
     std::vector<HostObject> objects_;
     uint32_t nextHandle_ = 0x00770001;
     std::map<uint16_t, uint32_t> slots_;

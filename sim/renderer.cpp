@@ -187,6 +187,14 @@ bool parseDisplayList(const std::string& text, std::vector<uint8_t>& bytes, std:
                 return false;
             }
             writer.item(parsed.opcode, parsed.words);
+            if (writer.itemBytes() > DL_MAX_ITEM_BYTES) {
+                // The count word would wrap, and the renderer would draw a part of the list.
+                error = "item " + std::to_string(number) + " ('" + trimmed +
+                        "'): the items would take " + std::to_string(writer.itemBytes()) +
+                        " bytes, more than the " + std::to_string(DL_MAX_ITEM_BYTES) +
+                        " a list's count word holds";
+                return false;
+            }
         }
     }
     bytes = writer.bytes();

@@ -19,6 +19,7 @@
 //   pattern i x y w h c [row col]; nop
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -43,6 +44,8 @@ constexpr uint8_t DL_OPCODE_COUNT = 7;
 
 // The renderer's result for a list it cannot read; it then draws nothing.
 constexpr uint16_t RENDER_BAD_LIST = 0xFFFF;
+// The most item bytes a list holds: its count is one word.
+constexpr size_t DL_MAX_ITEM_BYTES = 0xFFFF;
 
 // Argument words of an opcode's item, or -1 for an opcode that does not exist.
 int displayItemWords(uint8_t opcode);
@@ -64,7 +67,9 @@ class DisplayListWriter {
     DisplayListWriter& patternAt(int index, int x, int y, int width, int height, int colour,
                                  int startRow, int startColumn);
     DisplayListWriter& nop();
-    // The whole list: the item byte count, then the items.
+    size_t itemBytes() const { return items_.size(); }
+    // The whole list: the item byte count, then the items. Beyond DL_MAX_ITEM_BYTES the count
+    // cannot say how many there are: such a writer makes no list (parseDisplayList refuses it).
     std::vector<uint8_t> bytes() const;
 
    private:
@@ -77,7 +82,8 @@ bool decodeDisplayList(const std::vector<uint8_t>& bytes, std::vector<DisplayIte
                        std::string& error);
 
 // The text form to bytes. Numbers are decimal, 0x hexadecimal, or negative decimal (for
-// line endpoints and deliberate out-of-range calls); each must fit a 16-bit word.
+// line endpoints and deliberate out-of-range calls); each must fit a 16-bit word. A list
+// whose items take more than DL_MAX_ITEM_BYTES is refused.
 // error: "item N ('TEXT'): expected ...".
 bool parseDisplayList(const std::string& text, std::vector<uint8_t>& bytes, std::string& error);
 

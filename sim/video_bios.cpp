@@ -19,8 +19,11 @@ constexpr uint32_t BDA_VIDEO_SWITCHES = 0x489;
 constexpr uint8_t KEEP_MEMORY = 0x80;  // AL bit 7, kept in BDA 0x487 bit 7
 constexpr uint8_t NO_DAC_LOAD = 0x08;  // BDA 0x489 bit 3
 
-constexpr uint8_t SEQUENCER[5] = {0x03, 0x01, 0x0F, 0x00, 0x06};
-constexpr uint8_t GRAPHICS[9] = {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0x0F, 0xFF};
+// Text memory: 32 KB of cells at the mode's map, each a character (even address, plane 0)
+// and an attribute (odd address, plane 1); a cleared cell is a space in light grey on black.
+constexpr uint32_t TEXT_MEMORY_BYTES = 0x8000;
+constexpr uint8_t BLANK_CHARACTER = 0x20;
+constexpr uint8_t BLANK_ATTRIBUTE = 0x07;
 
 // The BIOS's own accesses are not the driver's: counters and trace are put back after.
 class Unrecorded {
@@ -61,7 +64,10 @@ void dacColour(VideoMode::Dac table, int index, uint8_t rgb[3]) {
 
 }  // namespace
 
-VideoBios::VideoBios(VgaModel& vga, uint8_t* ram) : vga_(vga), ram_(ram) {}
+VideoBios::VideoBios(VgaModel& vga, uint8_t* ram) : vga_(vga), ram_(ram) {
+    setMode(POWER_ON_MODE);
+    calls = 0;
+}
 
 uint16_t VideoBios::crtcBase() const {
     return uint16_t(ram_[BDA_CRTC_BASE] | ram_[BDA_CRTC_BASE + 1] << 8);
@@ -85,10 +91,10 @@ void VideoBios::setMode(uint8_t al) {
 void VideoBios::loadRegisters(const VideoMode& mode) {
     vga_.portWrite(vga::MISC_OUTPUT_WRITE, mode.misc);
     for (uint8_t index = 0; index < 5; ++index)
-        vga_.portWriteWord(vga::SEQ_INDEX, uint16_t(index | SEQUENCER[index] << 8));
+        vga_.portWriteWord(vga::SEQ_INDEX, uint16_t(index | mode.sequencer[index] << 8));
     loadCrtc(mode);
     for (uint8_t index = 0; index < 9; ++index)
-        vga_.portWriteWord(vga::GC_INDEX, uint16_t(index | GRAPHICS[index] << 8));
+        vga_.portWriteWord(vga::GC_INDEX, uint16_t(index | mode.graphics[index] << 8));
     vga_.portWriteWord(vga::EXT_INDEX, uint16_t(vga::EXT_BANK));  // bank 0 for both
     loadAttributes(mode);
     if (!(ram_[BDA_VIDEO_SWITCHES] & NO_DAC_LOAD)) loadDac(mode);
@@ -126,7 +132,7 @@ void VideoBios::loadAttributes(const VideoMode& mode) {
                                   mode.modeControl,
                                   0x00,
                                   0x0F,
-                                  0x00,
+                                  mode.panning,
                                   0x00};
     for (uint8_t index = 0; index < 0x15; ++index) {
         vga_.portWrite(vga::ATTR_INDEX, index);  // PAS clear: the picture is off meanwhile
@@ -144,8 +150,16 @@ void VideoBios::loadDac(const VideoMode& mode) {
     }
 }
 
-// Standard modes clear the 64 KB the window shows; the adapter's modes clear both banks.
+// Standard modes clear the 64 KB the window shows; the adapter's modes clear both banks; the
+// text modes fill their text memory with blank cells.
 void VideoBios::clearMemory(const VideoMode& mode) {
+    if (mode.text) {
+        for (uint32_t address = 0; address < TEXT_MEMORY_BYTES; address += 2) {
+            vga_.setPlaneByte(0, address, BLANK_CHARACTER);
+            vga_.setPlaneByte(1, address + 1, BLANK_ATTRIBUTE);
+        }
+        return;
+    }
     const int banks = mode.extended ? 2 : 1;
     for (int bank = 0; bank < banks; ++bank) {
         vga_.portWriteWord(vga::EXT_INDEX, uint16_t(vga::EXT_BANK | (bank * 0x11) << 8));

@@ -4,11 +4,19 @@
 #include "frame/entries.h"
 #include "hw/vga_regs.h"
 
+// Below the screen lie the colour cache's lines, which a row painted there would spoil. In
+// the 1023-line mode the cache shares the screen's last lines: there the configuration keeps
+// its rows above them (the shipped one stops at 72 rows of 14 lines, on line 1007).
+uint16_t textScreenLines() {
+    const uint16_t lines = drv.screenMode.lineCount;
+    return lines == 0 || lines > TEXT_FRAME_LINES ? TEXT_FRAME_LINES : lines;
+}
+
 uint16_t rowsThatFit(uint16_t row, uint16_t rows) {
     const uint16_t height = drv.font.glyphHeight;
     if (height == 0) return 0;
     const uint16_t storeRows = row < CELL_ROWS ? uint16_t(CELL_ROWS - row) : 0;
-    const uint16_t frameRowCount = uint16_t(TEXT_FRAME_LINES / height);
+    const uint16_t frameRowCount = uint16_t(textScreenLines() / height);
     const uint16_t frameRows = row < frameRowCount ? uint16_t(frameRowCount - row) : 0;
     uint16_t fitting = rows;
     if (fitting > storeRows) fitting = storeRows;

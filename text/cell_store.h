@@ -1,5 +1,5 @@
 // The CellBuffer at the start of the cellBlock, and the limits every text operation keeps:
-// the store's 127 rows of 128 cells and the frame's 1024 scan lines.
+// the store's 127 rows of 128 cells and the screen mode's scan lines.
 #pragma once
 #include <cstdint>
 
@@ -22,7 +22,11 @@ inline FarPtr tempGlyphSlot() {
     return farAdd(drv.font.glyphs, uint16_t(0x10000 - drv.font.glyphHeight));
 }
 
-// How many of rows text rows from row lie both in the store and in the frame.
+// The scan lines text may use: the screen mode's line count, or the frame's 1024 lines for
+// a count that names no mode (0, or above 1023).
+uint16_t textScreenLines();
+// How many of rows text rows from row lie both in the store and on the screen: rows that end
+// at or before the mode's last line.
 uint16_t rowsThatFit(uint16_t row, uint16_t rows);
 // How many of width cells from column stay within their row.
 uint16_t cellsThatFit(uint16_t column, uint16_t width);

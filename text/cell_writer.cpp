@@ -7,12 +7,14 @@ CellWriter beginCellWriting(uint16_t colour) {
     hw::holdDestination(drv.videoSegment);  // for the inline painter of writeGlyphCell
     CellWriter writer{};
     writer.context = textPaintContext();
-    writer.colour = uint8_t(colour);
+    writer.colour = uint8_t(uint8_t(colour) & ~CELL_FLAGS);
     writer.touched = 0;
     writer.cellsInRow =
         rowsThatFit(drv.position.textRow, 1) == 0 ? 0 : cellsThatFit(currentColumn(), CELL_COLUMNS);
     return writer;
 }
+
+void writeGlyphCellApart(CellWriter& writer, uint16_t glyph) { writeGlyphCell(writer, glyph); }
 
 void writeBlankFieldCell(CellWriter& writer) {
     if (claimCell(writer)) {
@@ -33,6 +35,8 @@ void writeBlankFieldCells(CellWriter& writer, uint16_t count) {
     for (uint16_t cell = 0; cell < count; ++cell) writeBlankFieldCell(writer);
 }
 
+// A flag on a cell while the cursor is hidden (a byte the host's memory held below the
+// screen) is no cursor to put back.
 void finishCellWriting(const CellWriter& writer) {
-    if (writer.touched & CELL_CURSOR) VidPaintCursor();
+    if ((writer.touched & CELL_CURSOR) && drv.cursor.cursorShown == CELL_CURSOR) VidPaintCursor();
 }

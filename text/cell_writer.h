@@ -10,7 +10,7 @@
 
 struct CellWriter {
     CellPaintContext context;
-    uint8_t colour;       // the low byte of the writer's colour argument
+    uint8_t colour;       // the low byte of the writer's colour argument, flags cleared
     uint8_t touched;      // the bytes of every cell painted, ORed: tells whether the cursor was hit
     uint16_t cellsInRow;  // cells from the current one to the end of the row, within the store
 };
@@ -19,12 +19,14 @@ struct CellWriter {
 CellWriter beginCellWriting(uint16_t colour);
 template <uint16_t FixedHeight = cell_paint::ANY_GLYPH_HEIGHT>
 inline void writeGlyphCell(CellWriter& writer, uint16_t glyph);
+// writeGlyphCell out of line, for the cells a writer's own loop does not take.
+void writeGlyphCellApart(CellWriter& writer, uint16_t glyph);
 void writeBlankFieldCell(CellWriter& writer);
 void writeBlankFieldCells(CellWriter& writer, uint16_t count);
 // Puts the cursor back if one of the painted cells carried it.
 void finishCellWriting(const CellWriter& writer);
 
-// Cells past the end of the row (or of a row outside the store or the frame) are counted
+// Cells past the end of the row (or of a row outside the store or the screen) are counted
 // as passed but not painted: the position still moves on, and no byte outside the row's
 // cells or its scan lines is touched.
 inline bool claimCell(CellWriter& writer) {

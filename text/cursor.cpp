@@ -41,7 +41,7 @@ void DrvCursorOn() {
     if (cursor.cursorShown == CELL_CURSOR) return;
     // The cursor goes on the anchor cell, and its screen place is computed from that cell, so
     // that both name one cell even after a writer has moved the position on. A cell outside
-    // the store or the frame gets no cursor: it has no byte to carry the flag.
+    // the store or the screen gets no cursor: it has no byte to carry the flag.
     const uint16_t column = uint16_t(position.anchorCell - position.textRow * CELL_COLUMNS);
     if (column >= CELL_COLUMNS || rowsThatFit(position.textRow, 1) == 0) return;
     const uint32_t address = cellFrameAddress(position.textRow, column);

@@ -46,8 +46,9 @@ void DrvFillBlank(uint16_t width, uint16_t rows, uint16_t group) {
     if (shown) VidPaintCursor();  // off, in the colours the cell has before the fill
     programLatchFill();
 
-    const uint8_t fill = uint8_t(uint8_t(group << 3) | CELL_BLANK);
-    // Clipped to the store and the frame: nothing lands past column 127, row 126 or line 1023.
+    const uint8_t fill = uint8_t((uint8_t(group << 3) & ~CELL_FLAGS) | CELL_BLANK);
+    // Clipped to the store and the screen: nothing lands past column 127, row 126 or the
+    // mode's last line.
     const uint16_t fittingWidth = cellsThatFit(currentColumn(), width);
     const uint16_t fittingRows = rowsThatFit(drv.position.textRow, rows);
     fillCells(fittingWidth, fittingRows, fill);

@@ -91,7 +91,7 @@ void DrvMoveBlock(uint16_t width, uint16_t rows, uint16_t column, uint16_t row) 
     vga::writeGraphics(vga::GC_READ_MAP_SELECT, 0);
     vga::writeGraphics(vga::GC_MODE, vga::MODE_WRITE_1);
 
-    // Clipped so that source and destination both stay within the store and the frame.
+    // Clipped so that source and destination both stay within the store and the screen.
     const uint16_t sourceColumn = currentColumn();
     const uint16_t fittingWidth = cellsThatFit(column, cellsThatFit(sourceColumn, width));
     const uint16_t fittingRows = rowsThatFit(row, rowsThatFit(drv.position.textRow, rows));

@@ -8,7 +8,8 @@
 // action(context, cell, videoOffset) is called once for every cell of the rectangle.
 template <typename CellAction>
 void walkRectangle(CellPaintContext& context, uint16_t width, uint16_t rows, CellAction action) {
-    // Clipped to the store and the frame: nothing past column 127, row 126 or line 1023.
+    // Clipped to the store and the screen: nothing past column 127, row 126 or the mode's
+    // last line.
     const uint16_t fittingWidth = cellsThatFit(currentColumn(), width);
     const uint16_t fittingRows = rowsThatFit(drv.position.textRow, rows);
     uint16_t rowCell = drv.position.cellIndex;

@@ -46,7 +46,7 @@ void DrvSetBackground(uint16_t width, uint16_t rows, uint16_t group) {
     programCellPainting();
     vga::writeGraphics(vga::GC_COLOR_DONT_CARE, 0xFF);
     VidSelectBank(drv.position.videoBank);
-    const uint8_t groupBits = uint8_t(group << 3);
+    const uint8_t groupBits = uint8_t(uint8_t(group << 3) & ~CELL_FLAGS);
     if (width == 0) return;
     CellPaintContext context = textPaintContext();
     walkRectangle(context, width, rows,

@@ -15,6 +15,8 @@ constexpr uint8_t CELL_FG_MASK = 0x07;
 constexpr uint8_t CELL_BG_MASK = 0x18;
 constexpr uint8_t CELL_BLANK = 0x20;
 constexpr uint8_t CELL_CURSOR = 0x40;
+// The two flags are the driver's own: a caller's colour or group argument never sets them.
+constexpr uint8_t CELL_FLAGS = CELL_BLANK | CELL_CURSOR;
 
 constexpr uint8_t GLYPH_ESCAPE = 0x01;
 constexpr uint16_t GLYPH_SUBSTITUTE = 0xB1;

@@ -54,13 +54,21 @@ struct BlankRows {
     }
 };
 
+// The step to the next row: the bank-crossing rule, with the rare write of bank 1 out of
+// line (VidSelectBankOne keeps every register), so that the row loops hold no constants for it.
+[[gnu::always_inline]] inline void stepRow(RowTarget& target) {
+    if (hw::addCarries(target.offset, LINE_BYTES)) [[unlikely]] {
+        target.bank = 1;
+        VidSelectBankOne();
+    }
+}
 [[gnu::always_inline]] inline void paintRow(RowTarget& target, uint8_t bits) {
     hw::pokebHeld(target.offset, bits);
-    target.offset = VidStepDown(target.offset, LINE_BYTES, target.bank);
+    stepRow(target);
 }
 [[gnu::always_inline]] inline void paintRowHigh(RowTarget& target, uint16_t pair) {
     hw::pokebHeldHigh(target.offset, pair);
-    target.offset = VidStepDown(target.offset, LINE_BYTES, target.bank);
+    stepRow(target);
 }
 
 // Rows First to First + Count - 1 written out in place, each followed by its carry test:
@@ -81,11 +89,14 @@ template <uint16_t First, uint16_t Count, typename Rows>
 // has already told the heights apart once (its tests then fold away). The caller holds
 // drv.videoSegment as the destination (hw::holdDestination): once per cell in VidDrawGlyph and
 // VidPaintBlank, once per call in the text writers.
+// The cell's bank is selected with bankWord, VidBankWord of the row's bank, which a caller
+// that paints a row of cells forms once.
 template <uint16_t FixedHeight = ANY_GLYPH_HEIGHT, typename Rows>
-[[gnu::always_inline]] inline void paintCell(const CellPaintContext& context, uint16_t videoOffset,
-                                             Rows rows) {
+[[gnu::always_inline]] inline void paintCellInBank(const CellPaintContext& context,
+                                                   uint16_t bankWord, uint16_t videoOffset,
+                                                   Rows rows) {
     RowTarget target{videoOffset, context.bank};
-    VidSelectBank(target.bank);
+    hw::outw(vga::EXT_INDEX, bankWord);
     const uint16_t height = glyphHeightOf<FixedHeight>(context);
     if (height == 8 || height == 14 || height == 19) {
         paintRows<0, 8>(target, rows);
@@ -100,6 +111,12 @@ template <uint16_t FixedHeight = ANY_GLYPH_HEIGHT, typename Rows>
         paintRows<0, 1>(target, rows);
         rows.offset = uint16_t(rows.offset + 1);
     }
+}
+
+template <uint16_t FixedHeight = ANY_GLYPH_HEIGHT, typename Rows>
+[[gnu::always_inline]] inline void paintCell(const CellPaintContext& context, uint16_t videoOffset,
+                                             Rows rows) {
+    paintCellInBank<FixedHeight>(context, VidBankWord(context.bank), videoOffset, rows);
 }
 
 // A glyph number the font does not hold would read past the glyph area: it shows the

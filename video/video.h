@@ -27,9 +27,16 @@ void VidClearScreen(uint16_t byteCount, uint8_t colour);
 // One 16-bit write to the bank register, reads and writes in the same bank (bank in both
 // nibbles). Inline: every painted cell selects its bank first. The index/value word is
 // formed with one multiply, as the bank is 0 or 1.
-inline void VidSelectBank(uint8_t bank) {
-    hw::outw(vga::EXT_INDEX, uint16_t(vga::EXT_BANK | bank * 0x1100u));
-}
+inline uint16_t VidBankWord(uint8_t bank) { return uint16_t(vga::EXT_BANK | bank * 0x1100u); }
+inline void VidSelectBank(uint8_t bank) { hw::outw(vga::EXT_INDEX, VidBankWord(bank)); }
+// VidSelectBank(1) out of line, for the painters' carry path: in the image it keeps every
+// register, so a call costs its caller nothing it must save.
+#if defined(VGACELL_REALMODE)
+[[gnu::cold, gnu::noinline, gnu::no_caller_saved_registers]]
+#else
+[[gnu::cold, gnu::noinline]]
+#endif
+void VidSelectBankOne();
 
 // The bank-crossing rule, the one way every line-by-line routine steps: add LINE_BYTES (or
 // any step) to a 16-bit window offset; a carry past 0xFFFF selects bank 1 and records it in

@@ -16,11 +16,13 @@
 namespace hw::native {
 
 struct HeldSource {
-    // Offsets [start, start + size) of the held segment are read from bytes[offset]; size is
-    // 0 while nothing is held or nothing is resolved yet.
-    const uint8_t* bytes = nullptr;
+    // Offsets [start, start + size) of the held segment are read from bytes[offset] (and
+    // written there too when writable: the run is lent read-write); size is 0 while nothing
+    // is held or nothing is resolved yet.
+    uint8_t* bytes = nullptr;
     uint32_t start = 0;
     uint32_t size = 0;
+    bool writable = false;
     bool held = false;
     uint16_t segment = 0;
     // The run last resolved for segment, forgotten when the address space's layout changes.
@@ -52,6 +54,7 @@ uint8_t peekbChecked(uint32_t linear);
 void pokebChecked(uint32_t linear, uint8_t value);
 void resolveSource(uint16_t segment);
 uint8_t peekbHeldChecked(uint16_t offset);
+void pokebHeldSourceChecked(uint16_t offset, uint8_t value);
 void resolveDestination(uint16_t segment);
 void pokebHeldChecked(uint16_t offset, uint8_t value);
 
@@ -113,6 +116,15 @@ namespace hw {
         return uint16_t(source.bytes[at] | source.bytes[at + 1] << 8);
     const uint8_t low = native::peekbHeldChecked(at);
     return uint16_t(low | native::peekbHeldChecked(uint16_t(at + 1)) << 8);
+}
+
+[[gnu::always_inline]] inline void pokebHeldSource(uint16_t offset, uint8_t value) {
+    native::HeldSource& source = native::heldSource;
+    if (source.writable && uint32_t(offset) - source.start < source.size) [[likely]] {
+        source.bytes[offset] = value;
+        return;
+    }
+    native::pokebHeldSourceChecked(offset, value);
 }
 
 [[gnu::always_inline]] inline void holdDestination(uint16_t segment) {

@@ -73,11 +73,17 @@ uint8_t peekbHeldChecked(uint16_t offset) {
     if (!heldSource.resolved && memory.plainRun(linear, base, base + 0x10000,
                                                 sim::AddressSpace::Access::READ, start, end)) {
         heldSource.bytes = memory.ram() + base;
+        heldSource.writable = memory.writableByDriver(linear);
         heldSource.resolved = true;
         heldSource.resolvedStart = heldSource.start = start - base;
         heldSource.resolvedSize = heldSource.size = end - start;
     }
     return memory.driverRead(linear);
+}
+
+void pokebHeldSourceChecked(uint16_t offset, uint8_t value) {
+    if (!heldSource.held) halt("pokebHeldSource with no source segment held");
+    machine().memory.driverWrite(uint32_t(heldSource.segment) * 16 + offset, value);
 }
 
 void resolveDestination(uint16_t segment) {

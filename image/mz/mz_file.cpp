@@ -50,6 +50,18 @@ std::vector<uint8_t> writeMz(const std::vector<uint8_t>& loadModule,
     return file;
 }
 
+std::vector<uint8_t> writeMzProgram(const std::vector<uint8_t>& loadModule,
+                                    const MzProgramFields& program) {
+    std::vector<uint8_t> file = writeMz(loadModule, {});
+    putWord(file, MINIMUM_EXTRA, program.extraParagraphs);
+    putWord(file, MAXIMUM_EXTRA, program.extraParagraphs);
+    putWord(file, STACK_SEGMENT, program.stackSegment);
+    putWord(file, STACK_POINTER, program.stackPointer);
+    putWord(file, ENTRY_OFFSET, program.entryOffset);
+    putWord(file, ENTRY_SEGMENT, program.entrySegment);
+    return file;
+}
+
 bool readMz(const std::vector<uint8_t>& file, MzFile& result, std::string& error) {
     if (file.size() < MZ_HEADER_BYTES || wordAt(file, 0) != MZ_SIGNATURE) {
         error = "not an MZ image (no \"MZ\" signature at offset 0)";

@@ -31,9 +31,22 @@ struct MzFile {
     std::vector<uint8_t> loadModule;
 };
 
+// The fields that make an MZ file a program DOS can start: where it begins, its stack, and
+// the memory it needs beyond the load module (its uninitialised data and stack).
+struct MzProgramFields {
+    uint16_t entryOffset = 0;
+    uint16_t entrySegment = 0;
+    uint16_t stackPointer = 0;
+    uint16_t stackSegment = 0;
+    uint16_t extraParagraphs = 0;
+};
+
 // The file for a load module and its relocations; the header is padded to a paragraph.
 std::vector<uint8_t> writeMz(const std::vector<uint8_t>& loadModule,
                              const std::vector<MzRelocation>& relocations);
+// The same for a program: the given fields, and exactly the extra memory it asks for.
+std::vector<uint8_t> writeMzProgram(const std::vector<uint8_t>& loadModule,
+                                    const MzProgramFields& program);
 
 // Reads a file; false with a message naming what is wrong.
 bool readMz(const std::vector<uint8_t>& file, MzFile& result, std::string& error);

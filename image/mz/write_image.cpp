@@ -1,5 +1,8 @@
 // vgacell-mz: the last step of the image build. Reads the linked image's bytes and its
 // list of segment-word offsets (both dumped from the ELF by objcopy) and writes the MZ file.
+// With --program it writes a program DOS starts instead (the DOS host): the entry point,
+// stack and extra memory come from five words the linker script puts in a section of their
+// own, and there is nothing to relocate.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -13,9 +16,12 @@ namespace {
 
 constexpr const char* USAGE =
     "usage: vgacell-mz IMAGE.bin RELOCS.bin OUTPUT.drv\n"
+    "       vgacell-mz --program START.bin IMAGE.bin OUTPUT.exe\n"
     "  IMAGE.bin   the load module: code segment at offset 0, then the data segment\n"
     "  RELOCS.bin  16-bit little-endian offsets of the segment words to relocate\n"
-    "  OUTPUT.drv  the MZ file to write\n";
+    "  START.bin   five 16-bit words: entry offset, entry segment, stack pointer, stack\n"
+    "              segment, paragraphs needed beyond the load module\n"
+    "  OUTPUT      the MZ file to write\n";
 
 bool readFile(const char* path, std::vector<uint8_t>& bytes) {
     std::ifstream in(path, std::ios::binary);
@@ -29,6 +35,27 @@ int fail(const std::string& message) {
     return 1;
 }
 
+bool writeFile(const char* path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return bool(out);
+}
+
+int writeProgram(char** argv) {
+    std::vector<uint8_t> start;
+    std::vector<uint8_t> module;
+    if (!readFile(argv[2], start)) return fail(std::string(argv[2]) + ": cannot read");
+    if (!readFile(argv[3], module)) return fail(std::string(argv[3]) + ": cannot read");
+    if (start.size() != 10)
+        return fail(std::string(argv[2]) + ": " + std::to_string(start.size()) +
+                    " bytes; expected five 16-bit words");
+    const auto word = [&](size_t i) { return uint16_t(start[2 * i] | start[2 * i + 1] << 8); };
+    const image::MzProgramFields program{word(0), word(1), word(2), word(3), word(4)};
+    if (!writeFile(argv[4], image::writeMzProgram(module, program)))
+        return fail(std::string(argv[4]) + ": cannot write");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -36,6 +63,7 @@ int main(int argc, char** argv) {
         std::fputs(USAGE, stdout);
         return 0;
     }
+    if (argc == 5 && std::strcmp(argv[1], "--program") == 0) return writeProgram(argv);
     if (argc != 4) {
         std::fputs(USAGE, stderr);
         return 2;
@@ -56,9 +84,7 @@ int main(int argc, char** argv) {
                         std::to_string(module.size()) + " bytes");
         relocations.push_back({offset, 0});
     }
-    const std::vector<uint8_t> file = image::writeMz(module, relocations);
-    std::ofstream out(argv[3], std::ios::binary);
-    out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
-    if (!out) return fail(std::string(argv[3]) + ": cannot write");
+    if (!writeFile(argv[3], image::writeMz(module, relocations)))
+        return fail(std::string(argv[3]) + ": cannot write");
     return 0;
 }

@@ -8,7 +8,7 @@
 #include "frame/driver_state.h"
 #include "hw/hw.h"
 #include "tests/support/bench.h"
-#include "tools/config_builder.h"
+#include "tools/config/config_builder.h"
 
 namespace test {
 

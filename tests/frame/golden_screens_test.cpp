@@ -12,9 +12,9 @@
 
 #include "sim/machine.h"
 #include "sim/png_writer.h"
-#include "tools/config_load.h"
-#include "tools/session.h"
-#include "tools/session_player.h"
+#include "tools/config/config_load.h"
+#include "tools/run/session.h"
+#include "tools/run/session_player.h"
 
 namespace {
 

@@ -10,9 +10,10 @@
 #include "config/config.h"
 #include "frame/driver_state.h"
 #include "host/host_services.h"
+#include "hw/vga_regs.h"
 #include "tests/support/bench.h"
 #include "text/text.h"
-#include "tools/config_builder.h"
+#include "tools/config/config_builder.h"
 
 namespace {
 
@@ -87,6 +88,10 @@ TEST(DrvOpen, LeavesABlankTextScreenInTheConfiguredModeColoursAndFont) {
     EXPECT_EQ(b.close(), 0);
     EXPECT_THAT(b.services(OPEN_SERVICES.size()), ElementsAreArray(CLOSE_SERVICES));
     EXPECT_THAT(b.bench.host().report(), IsEmpty());
+    // The mode found at open, the PC's text mode 3, is set again.
+    EXPECT_EQ(b.bench.machine().bios.getMode(), 0x03);
+    EXPECT_EQ(vga.graphics(::vga::GC_MISC), 0x0E);
+    EXPECT_EQ(vga.crtc(::vga::CRTC_OFFSET), 0x28);
 }
 
 TEST(DrvOpen, OpensAndClosesTwiceTheSameWay) {
@@ -175,11 +180,14 @@ TEST(DrvOpen, EachFailureReturnsItsCodeGivesEverythingBackAndRestoresTheMode) {
     }
 }
 
-// The open sequence relies on HostBindSlot and HostSlotAddress doing what they say; every
-// other service may fail. A failure whose result the open examines ends in that row's code,
-// one it ignores in a working screen; either way the host gets everything back once.
+// The open sequence relies on HostBindSlot doing what it says; every other service may fail.
+// A failure whose result the open examines ends in that row's code, one it ignores in a
+// working screen; either way the host gets everything back once. A null address from
+// HostSlotAddress (for the resource, for the new device object, for the resource when it is
+// given back) fails its step as a host without the object would.
 int16_t expectedStatusWhenFailing(const std::string& service, size_t index) {
     if (service == "HostAllocObject" || service == "HostOpenDevice") return 2;
+    if (service == "HostSlotAddress") return 2;
     if (service == "HostAllocMem") return index == 11 ? 1 : 2;  // the cellBlock, or a device block
     if (service == "HostResolveFile" || service == "HostOpenFile" || service == "HostReadFile")
         return 1;
@@ -189,7 +197,7 @@ int16_t expectedStatusWhenFailing(const std::string& service, size_t index) {
 TEST(DrvOpen, FailureInjectedAtEachServiceCallEndsCleanly) {
     for (size_t index = 0; index < OPEN_SERVICES.size(); ++index) {
         const std::string& service = OPEN_SERVICES[index];
-        if (service == "HostBindSlot" || service == "HostSlotAddress") continue;
+        if (service == "HostBindSlot") continue;
         SCOPED_TRACE("call " + std::to_string(index + 1) + " " + service);
         OpenBench b;
         b.bench.host().failCallNumber(index + 1);

@@ -11,7 +11,7 @@
 #include "host/host_services.h"
 #include "hw/hw.h"
 #include "tests/support/bench.h"
-#include "tools/config_builder.h"
+#include "tools/config/config_builder.h"
 
 namespace test {
 namespace {

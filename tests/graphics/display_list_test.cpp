@@ -66,6 +66,24 @@ TEST(DisplayListText, BadItemsNameTheItemAndWhatWasExpected) {
     }
 }
 
+// The count is one word: items of 65535 bytes make a list, one byte more would wrap the
+// count and have the renderer draw a part of the list.
+TEST(DisplayListText, ListLongerThanItsCountWordHoldsIsRefused) {
+    std::string text;
+    for (int i = 0; i < 5957; ++i) text += "rect 0 0 8 8 9;";  // 11 bytes each: 65527
+    for (int i = 0; i < 8; ++i) text += "nop;";
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(sim::parseDisplayList(text, bytes, error)) << error;
+    EXPECT_EQ(bytes.size(), 2u + 65535);
+    EXPECT_EQ(bytes[0] | bytes[1] << 8, 65535);
+    EXPECT_FALSE(sim::parseDisplayList(text + "nop", bytes, error));
+    EXPECT_NE(
+        error.find("item 5966 ('nop'): the items would take 65536 bytes, more than the 65535"),
+        std::string::npos)
+        << error;
+}
+
 TEST(DisplayListBytes, DecodeRefusesListsItCannotRead) {
     const std::vector<std::pair<std::vector<uint8_t>, std::string>> cases = {
         {{0x05}, "expected the item byte count"},

@@ -11,7 +11,7 @@
 #include "hw/vga_regs.h"
 #include "sim/renderer.h"
 #include "tests/support/bench.h"
-#include "tools/config_builder.h"
+#include "tools/config/config_builder.h"
 #include "video/video.h"
 
 namespace test {

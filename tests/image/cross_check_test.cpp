@@ -14,7 +14,7 @@
 #include "sim/renderer.h"
 #include "tests/image/image_fixture.h"
 #include "text/text.h"
-#include "tools/config_builder.h"
+#include "tools/config/config_builder.h"
 
 namespace {
 
@@ -114,6 +114,14 @@ Outcome runSession(Bench& bench) {
     call(SLOT_MOVE_BLOCK, {15, 4, 40, 14});
     call(SLOT_SET_POSITION, {60, 20});
     call(SLOT_ERASE, {6, 2});
+    // Arguments beyond the limits: a fill of 127 rows from row 20 stops at the mode's last
+    // line, and colour and group bits in the flags' places set no flag.
+    call(SLOT_SET_POSITION, {0, 20});
+    call(SLOT_FILL_BLANK, {128, 127, 0x0A});
+    call(SLOT_SET_POSITION, {3, 22});
+    call(SLOT_WRITE_TEXT, {uint16_t(hello.size()), textWords[0], textWords[1], 0x63});
+    call(SLOT_SET_POSITION, {5, 22});
+    call(SLOT_SET_BACKGROUND, {6, 1, 4});
     call(SLOT_CURSOR_SHAPE, {0x0C0D, 7});
     call(SLOT_SET_POSITION, {7, 2});
     call(SLOT_CURSOR_ON, {});
@@ -181,6 +189,69 @@ TEST(CrossCheck, BothBuildsLeaveTheSameScreenStateAndServiceLog) {
     EXPECT_EQ(fromNative.services, fromImage.services);
     EXPECT_EQ(fromNative.report, fromImage.report);
     EXPECT_TRUE(fromImage.report.empty());
+}
+
+// A host that answers HostSlotAddress with a null address, at each of its calls in the open
+// and in DrvDrawGraphic: both builds fail the same steps, give back the same and touch no
+// memory through the null address (the image would overwrite the interrupt vectors).
+struct NullAddressOutcome {
+    std::vector<uint32_t> results;
+    std::vector<std::string> services;
+    std::vector<std::string> report;
+    std::vector<std::string> faults;
+};
+
+NullAddressOutcome runWithNullAddress(Bench& bench, uint64_t failingCall) {
+    NullAddressOutcome outcome;
+    sim::Machine& machine = bench.machine();
+    sim::Renderer renderer{machine.memory, machine.gates};
+    renderer.install(machine.host);
+    machine.host.addFile(tools::TEST_FONT_FILE, tools::testFont());
+    const uint32_t resource = machine.host.createResource(tools::testConfiguration());
+    const uint32_t graphic = farPtrToU32(graphicObject(bench, machine.host));
+    machine.host.failCallNumber(failingCall);
+    const FarPtr table = machine.host.servicesTable();
+    const uint32_t opened = bench.callEntry(
+        1, {table.segment, table.offset, uint16_t(resource >> 16), uint16_t(resource), 0, 0, 0});
+    outcome.results.push_back(opened);
+    if (opened == 0) {
+        outcome.results.push_back(
+            bench.callEntry(SLOT_DRAW_GRAPHIC, {uint16_t(graphic >> 16), uint16_t(graphic)}));
+        outcome.results.push_back(bench.callEntry(SLOT_CLOSE, {}));
+    }
+    outcome.results.push_back(uint32_t(renderer.renders));
+    for (const sim::HostServiceCall& service : machine.host.log)
+        outcome.services.push_back(serviceLine(service, machine.driver.dataSegment));
+    outcome.report = machine.host.report();
+    outcome.faults = machine.faults.lines();
+    machine.host.renderer = nullptr;
+    return outcome;
+}
+
+TEST(CrossCheck, NullSlotAddressesFailTheirStepAlikeInBothBuilds) {
+    // The service calls that are HostSlotAddress: three in the open, two in DrvDrawGraphic.
+    const uint64_t slotAddressCalls[] = {2, 4, 9, 19, 23};
+    for (uint64_t failing : slotAddressCalls) {
+        SCOPED_TRACE("service call " + std::to_string(failing));
+        test::ImageBench image;
+        ASSERT_TRUE(image.loaded());
+        const NullAddressOutcome fromImage = runWithNullAddress(image.bench(), failing);
+        Bench native;
+        const NullAddressOutcome fromNative = runWithNullAddress(native, failing);
+        ASSERT_GT(fromImage.services.size(), failing - 1);
+        EXPECT_EQ(fromImage.services[failing - 1].rfind("HostSlotAddress", 0), 0u);
+        EXPECT_EQ(fromNative.results, fromImage.results);
+        EXPECT_EQ(fromNative.services, fromImage.services);
+        EXPECT_EQ(fromNative.report, fromImage.report);
+        EXPECT_TRUE(fromImage.report.empty());
+        EXPECT_TRUE(fromImage.faults.empty()) << fromImage.faults[0];
+        EXPECT_TRUE(fromNative.faults.empty()) << fromNative.faults[0];
+        // An open step that fails returns 2; a drawing without the object's address draws
+        // nothing, and a copy-back without it still returns the renderer's result.
+        const uint32_t expectedOpen = failing < 10 ? 2 : 0;
+        EXPECT_EQ(fromImage.results[0], expectedOpen);
+        EXPECT_EQ(fromImage.results.back(), failing == 23 ? 1u : 0u) << "renders";
+    }
 }
 
 }  // namespace

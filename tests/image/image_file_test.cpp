@@ -62,6 +62,20 @@ TEST_F(ImageFile, TableSlotsPointIntoTheCodeBeforeTheDataSegment) {
     }
 }
 
+// Slot 19 is DrvSetPosition again: the table holds the very far pointer of slot 5, and the
+// procedure offsets after the data-segment word agree.
+TEST_F(ImageFile, SlotNineteenHoldsThePointerOfSlotFive) {
+    const std::vector<uint8_t>& module = file.loadModule;
+    EXPECT_EQ(wordAt(module, 19 * 4), wordAt(module, 5 * 4));
+    EXPECT_EQ(wordAt(module, 19 * 4 + 2), wordAt(module, 5 * 4 + 2));
+    constexpr size_t PROCEDURE_OFFSETS = DATA_SEGMENT_WORD_OFFSET + 2;
+    EXPECT_EQ(wordAt(module, PROCEDURE_OFFSETS + 19 * 2), wordAt(module, 5 * 4));
+    // Every other slot has a stub of its own.
+    std::set<uint16_t> offsets;
+    for (uint16_t slot = 0; slot < ENTRY_COUNT; ++slot) offsets.insert(wordAt(module, slot * 4u));
+    EXPECT_EQ(offsets.size(), size_t(ENTRY_COUNT - 1));
+}
+
 TEST_F(ImageFile, DataSegmentOpensWithTheSignatureWords) {
     const uint32_t dataStart = wordAt(file.loadModule, DATA_SEGMENT_WORD_OFFSET) * 16u;
     EXPECT_EQ(wordAt(file.loadModule, dataStart), 0x010C);

@@ -84,7 +84,8 @@ TEST(AddressSpace, ReadOnlyRegionsRefuseDriverWritesInAnyMode) {
 
 TEST(AddressSpace, WindowAccessGoesThroughTheAdapter) {
     test::Bench bench;
-    // Power-on state: write mode 0, all planes enabled, bit mask 0xFF.
+    // A graphics mode (the BIOS starts in text mode 3): write mode 0, all planes, bit mask 0xFF.
+    bench.machine().bios.setMode(0x12);
     hw::pokeb(FarPtr{0x0123, 0xA000}, 0xC3);
     for (int plane = 0; plane < 4; ++plane) EXPECT_EQ(bench.vga().planeByte(plane, 0x0123), 0xC3);
     EXPECT_EQ(bench.vga().counters.videoWrites, 1u);

@@ -57,6 +57,23 @@ TEST(HeldSegments, APlainAccessDropsTheHeldSource) {
     EXPECT_EQ(hw::peekbHeld(block.offset, 2), 3);
 }
 
+TEST(HeldSegments, WritesThroughTheSourceKeepItAndRespectReadOnlyRuns) {
+    test::Bench bench;
+    const FarPtr block = bench.hostBytes({1, 2});
+    hw::holdSource(block.segment);
+    EXPECT_EQ(hw::peekbHeld(block.offset, 0), 1);
+    hw::pokebHeldSource(block.offset, 9);
+    EXPECT_EQ(hw::peekbHeld(block.offset, 0), 9);
+    const FarPtr table = bench.host().servicesTable();
+    hw::holdSource(table.segment);
+    const uint8_t before = hw::peekbHeld(table.offset, 0);
+    hw::pokebHeldSource(table.offset, uint8_t(before + 1));
+    EXPECT_EQ(hw::peekbHeld(table.offset, 0), before);
+    ASSERT_THAT(bench.faults(), SizeIs(1));
+    EXPECT_THAT(bench.faults()[0], HasSubstr("write to read-only"));
+    bench.clearFaults();
+}
+
 TEST(HeldSegments, DestinationsOutsideTheWindowAreCheckedMemory) {
     test::Bench bench;
     const FarPtr block = bench.hostBlock(2);
@@ -74,10 +91,14 @@ TEST(HeldSegments, DestinationsOutsideTheWindowAreCheckedMemory) {
 // A window destination held on one machine writes to the machine bound when it writes.
 TEST(HeldSegments, WindowWritesReachTheBoundAdapter) {
     test::Bench first;
+    hw::biosSetMode(0x12);
+    first.vga().counters = {};
     hw::holdDestination(0xA000);
     hw::pokebHeld(0x0010, 0xF0);
     {
         test::Bench second;
+        hw::biosSetMode(0x12);
+        second.vga().counters = {};
         hw::pokebHeld(0x0010, 0x0F);
         EXPECT_EQ(second.vga().planeByte(0, 0x0010), 0x0F);
         EXPECT_EQ(second.vga().counters.videoWrites, 1u);

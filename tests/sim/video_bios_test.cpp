@@ -24,6 +24,8 @@ struct ModeCase {
 };
 
 const ModeCase MODE_CASES[] = {
+    {0x03, 720, 400, 0x67, 0x28, 0x8F, 0x1F, 0x4F, 0x0C, 0x14, 0x38, 0x3D4, 80, 24, 16},
+    {0x07, 720, 350, 0xA6, 0x28, 0x5D, 0x1F, 0x4D, 0x0E, 0x08, 0x10, 0x3B4, 80, 24, 14},
     {0x0E, 640, 200, 0x63, 0x28, 0x8F, 0x1F, 0xC0, 0x09, 0x06, 0x10, 0x3D4, 80, 24, 8},
     {0x0F, 640, 350, 0xA2, 0x28, 0x5D, 0x1F, 0x40, 0x0B, 0x00, 0x00, 0x3B4, 80, 24, 14},
     {0x10, 640, 350, 0xA3, 0x28, 0x5D, 0x1F, 0x40, 0x09, 0x14, 0x38, 0x3D4, 80, 24, 14},
@@ -103,6 +105,44 @@ TEST_F(VgaTest, StandardModesClearOneBankAndExtendedModesBoth) {
         EXPECT_EQ(planesAt(0x1234) == PlaneBytes{}, row.bank0Cleared);
         EXPECT_EQ(planesAt(0x11234) == PlaneBytes{}, row.bank1Cleared);
         EXPECT_EQ(ram[0x487] & 0x80, row.al & 0x80);
+        EXPECT_EQ(bios.getMode(), row.al);
+    }
+}
+
+// A PC's BIOS starts in colour text mode 3. The text modes map their text memory (B800 for
+// mode 3, B000 for mode 7, odd/even over planes 0 and 1) and fill its 32 KB with blank cells,
+// a space in attribute 7; AL bit 7 keeps it.
+TEST_F(VgaTest, TextModesMapTheirMemoryAndClearItToBlankCells) {
+    std::vector<uint8_t> freshRam(0x100000, 0);
+    sim::VgaModel freshVga;
+    const sim::VideoBios powerOn{freshVga, freshRam.data()};
+    EXPECT_EQ(powerOn.getMode(), 0x03);
+    EXPECT_EQ(powerOn.calls, 0u);
+    EXPECT_EQ(freshVga.graphics(vga::GC_MISC), 0x0E);
+    EXPECT_EQ(freshVga.planeByte(0, 0), 0x20);
+    EXPECT_EQ(freshVga.planeByte(1, 1), 0x07);
+
+    struct Case {
+        uint8_t al;
+        uint8_t memoryMap;  // GR06
+        bool cleared;
+    };
+    const Case cases[] = {{0x03, 0x0E, true}, {0x07, 0x0A, true}, {0x83, 0x0E, false}};
+    for (const Case& row : cases) {
+        SCOPED_TRACE(testing::Message() << "AL 0x" << std::hex << int(row.al));
+        bios.setMode(0x12);
+        putPlanes(0x7FFE, {1, 2, 3, 4});
+        putPlanes(0x7FFF, {1, 2, 3, 4});
+        putPlanes(0x8000, {5, 6, 7, 8});
+        bios.setMode(row.al);
+        EXPECT_EQ(vga.graphics(vga::GC_MISC), row.memoryMap);
+        EXPECT_EQ(vga.graphics(vga::GC_MODE), 0x10);
+        EXPECT_EQ(vga.sequencer(vga::SEQ_MAP_MASK), 0x03);
+        EXPECT_EQ(vga.sequencer(4), 0x02);
+        EXPECT_EQ(vga.attribute(0x13), 0x08);
+        EXPECT_EQ(vga.planeByte(0, 0x7FFE), row.cleared ? 0x20 : 1);
+        EXPECT_EQ(vga.planeByte(1, 0x7FFF), row.cleared ? 0x07 : 2);
+        EXPECT_EQ(planesAt(0x8000), (PlaneBytes{5, 6, 7, 8}));
         EXPECT_EQ(bios.getMode(), row.al);
     }
 }

@@ -79,5 +79,66 @@ TEST(InvalidateBlanks, MakesEraseRepaintEveryCellOnce) {
     EXPECT_EQ(second.videoReads, 0u);
 }
 
+// CELL_BLANK and CELL_CURSOR are the driver's own: a colour or group argument with those bits
+// set merges every other bit into the byte, those two never. The cell starts as 'Q' in
+// colour 2 on group 1 (byte 0x0A).
+TEST(CellBytes, ColourAndGroupArgumentsNeverSetTheFlags) {
+    struct Case {
+        const char* what;
+        void (*operation)(TextScreen& screen);
+        uint8_t byte;
+    };
+    const Case cases[] = {
+        {"WriteText colour 0x43: foreground 3",
+         [](TextScreen& s) { DrvWriteText(1, s.text({'Q'}), 0x43); }, 0x0B},
+        {"WriteText colour 0x7D: group bits and foreground",
+         [](TextScreen& s) { DrvWriteText(1, s.text({'Q'}), 0x7D); }, 0x1D},
+        {"WriteText colour 0xE5: bit 7 merges",
+         [](TextScreen& s) { DrvWriteText(1, s.text({'Q'}), 0xE5); }, 0x8D},
+        {"WriteField blanking in colour 0x46",
+         [](TextScreen& s) { DrvWriteField(0, s.text({'Q'}), 0x46, 0, 1); }, 0x2E},
+        {"FillBlank group 8", [](TextScreen&) { DrvFillBlank(1, 1, 8); }, 0x20},
+        {"FillBlank group 0x13: bit 7 and group 3", [](TextScreen&) { DrvFillBlank(1, 1, 0x13); },
+         0xB8},
+        {"SetBackground group 4 keeps the glyph", [](TextScreen&) { DrvSetBackground(1, 1, 4); },
+         0x02},
+        {"SetBackground group 9: group 1", [](TextScreen&) { DrvSetBackground(1, 1, 9); }, 0x0A},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TextScreen screen(14);
+        DrvSetPosition(4, 4);
+        DrvFillBlank(1, 1, 1);
+        screen.writeCharacters(4, 4, {'Q'}, 2);
+        DrvSetPosition(4, 4);
+        c.operation(screen);
+        EXPECT_EQ(screen.cell(4, 4), c.byte);
+        EXPECT_EQ(screen.cursorFlags(), 0);
+        if (c.byte & 0x80) continue;  // a colour index past the cache: no oracle for it
+        if (c.byte & CELL_BLANK) screen.setCellShows(4, 4, SHOWS_NOTHING);
+        EXPECT_TRUE(screen.matchesOracle(0, 0, 6, 5));
+        // Erase finds a glyph cell to clear, and passes over a blank one.
+        DrvSetPosition(4, 4);
+        const Traffic erase = screen.measure([] { DrvErase(1, 1); });
+        EXPECT_EQ(erase.videoWrites, (c.byte & CELL_BLANK) ? 0u : 14u);
+    }
+}
+
+// A flag the host's memory held in a cell while the cursor is hidden is no cursor: writing
+// over the cell paints the glyph and nothing else.
+TEST(CellBytes, WritersRepaintTheCursorOnlyWhileItShows) {
+    TextScreen screen(14);
+    DrvSetPosition(0, 0);
+    DrvCursorOn();
+    DrvCursorOff();  // the cursor's place is cell (0, 0)
+    screen.bench.write(farAdd(drv.cellBlock, 3 * 128 + 6), {CELL_BLANK | CELL_CURSOR});
+    DrvSetPosition(6, 3);
+    const Traffic traffic = screen.measure([&] { DrvWriteText(1, screen.text({'k'}), 4); });
+    EXPECT_EQ(traffic.videoReads, 3u);  // the colours of the cell, no cursor
+    EXPECT_EQ(traffic.videoWrites, 14u);
+    screen.setCellShows(3, 6, 'k');
+    EXPECT_TRUE(screen.matchesOracle(0, 0, 8, 4));
+}
+
 }  // namespace
 }  // namespace test

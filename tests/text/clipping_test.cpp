@@ -54,6 +54,47 @@ TEST(Clipping, RowsBelowTheStoreOrTheFrameAreLeftAlone) {
     EXPECT_EQ(screen.bench.vga().counters.bankFaults, 0u);
 }
 
+// A 25-row screen of 350 lines: rows 25 to 72 would still fit the 1024-line frame, and the
+// colour cache lies on its last three lines. Every operation stops at the mode's last line.
+TEST(Clipping, NothingReachesTheLinesBelowTheMode) {
+    struct Case {
+        const char* what;
+        void (*operation)(TextScreen& screen);
+    };
+    const Case cases[] = {
+        {"FillBlank of 127 rows", [](TextScreen&) { DrvFillBlank(128, 127, 1); }},
+        {"Erase of 127 rows",
+         [](TextScreen&) {
+             DrvInvalidateBlanks();
+             DrvErase(128, 127);
+         }},
+        {"SetBackground of 127 rows", [](TextScreen&) { DrvSetBackground(128, 127, 2); }},
+        {"MoveBlock onto rows 20 on", [](TextScreen&) { DrvMoveBlock(128, 30, 0, 20); }},
+        {"text on row 25",
+         [](TextScreen& screen) {
+             DrvSetPosition(0, 25);
+             DrvWriteText(2, screen.text({'a', 'b'}), 3);
+             DrvWriteField(2, screen.text({'a', 'b'}), 3, 1, 9);
+             DrvCursorOn();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TextScreen screen(14, TEXT_MODE_350_LINES);
+        ASSERT_EQ(screen.screenRows, 25);
+        const std::vector<uint32_t> below = screen.snapshotLines(350, 1024 - 350);
+        DrvSetPosition(0, 0);
+        c.operation(screen);
+        EXPECT_TRUE(screen.snapshotLines(350, 1024 - 350) == below);
+        EXPECT_EQ(drv.cursor.cursorShown, 0);
+        // The cache still gives every colour: text written afterwards shows in its own.
+        DrvCursorOff();
+        for (uint16_t colour = 0; colour < 8; ++colour)
+            screen.writeCharacters(uint16_t(colour * 3), 10, {'x', 'y'}, colour);
+        EXPECT_TRUE(screen.matchesOracle(0, 10, 2, 22));
+    }
+}
+
 TEST(Clipping, FillOfTheLastRowsStopsAtLine1023) {
     TextScreen screen(19);
     DrvSetPosition(0, 50);

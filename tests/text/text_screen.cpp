@@ -13,14 +13,28 @@ uint8_t glyphRow(uint16_t glyph, uint16_t line) {
 
 namespace {
 
-uint16_t rowsOnScreen(uint16_t glyphHeight) {
-    const uint16_t frameRows = uint16_t(1024 / glyphHeight);
-    return frameRows < CELL_ROWS ? frameRows : CELL_ROWS;
+uint16_t modeLines(uint8_t biosMode) {
+    switch (biosMode) {
+        case TEXT_MODE_1023_LINES:
+            return 1023;
+        case TEXT_MODE_768_LINES:
+            return 768;
+        case TEXT_MODE_350_LINES:
+            return 350;
+        default:
+            return 0;  // the frame's 1024 lines
+    }
 }
 
-void loadFont(Bench& bench, uint16_t glyphHeight) {
-    std::vector<uint8_t> glyphs(size_t(glyphHeight) * TEXT_GLYPH_COUNT);
-    for (uint16_t glyph = 0; glyph < TEXT_GLYPH_COUNT; ++glyph) {
+uint16_t rowsOnScreen(uint16_t glyphHeight, uint8_t biosMode) {
+    const uint16_t lines = modeLines(biosMode);
+    const uint16_t screenRows = uint16_t((lines == 0 ? 1024 : lines) / glyphHeight);
+    return screenRows < CELL_ROWS ? screenRows : CELL_ROWS;
+}
+
+void loadFont(Bench& bench, uint16_t glyphHeight, uint16_t glyphCount) {
+    std::vector<uint8_t> glyphs(size_t(glyphHeight) * glyphCount);
+    for (uint16_t glyph = 0; glyph < glyphCount; ++glyph) {
         for (uint16_t line = 0; line < glyphHeight; ++line) {
             glyphs[size_t(glyph) * glyphHeight + line] = glyphRow(glyph, line);
         }
@@ -30,19 +44,20 @@ void loadFont(Bench& bench, uint16_t glyphHeight) {
 
 }  // namespace
 
-TextScreen::TextScreen(uint16_t height, uint8_t biosMode)
+TextScreen::TextScreen(uint16_t height, uint8_t biosMode, uint16_t glyphCount)
     : glyphHeight(height),
-      screenRows(rowsOnScreen(height)),
+      screenRows(rowsOnScreen(height, biosMode)),
       shows_(CELL_BUFFER_BYTES, SHOWS_NOTHING) {
     drv = DriverState{};
     hw::biosSetMode(biosMode);
+    drv.screenMode.lineCount = modeLines(biosMode);
     drv.videoSegment = VIDEO_SEGMENT;
     drv.font.glyphHeight = height;
-    drv.font.glyphCount = TEXT_GLYPH_COUNT;
-    drv.cellBlock = bench.hostBlock(CELL_AREA_BYTES + uint32_t(height) * TEXT_GLYPH_COUNT);
+    drv.font.glyphCount = glyphCount;
+    drv.cellBlock = bench.hostBlock(CELL_AREA_BYTES + uint32_t(height) * glyphCount);
     drv.font.glyphs = farAdd(drv.cellBlock, CELL_AREA_BYTES);
     drv.rowBytes = uint16_t(height * LINE_BYTES);
-    loadFont(bench, height);
+    loadFont(bench, height, glyphCount);
     VidBuildColorCache(TEXT_FOREGROUND, TEXT_BACKGROUND, 8, 4);
     DrvSetPosition(0, 0);
     DrvFillBlank(CELL_COLUMNS, screenRows, 0);

@@ -15,6 +15,7 @@ namespace test {
 
 constexpr uint8_t TEXT_MODE_1023_LINES = 0x57;
 constexpr uint8_t TEXT_MODE_768_LINES = 0x55;
+constexpr uint8_t TEXT_MODE_350_LINES = 0x10;
 constexpr uint16_t TEXT_GLYPH_COUNT = 0x1E0;
 constexpr int SHOWS_NOTHING = -1;
 
@@ -37,11 +38,12 @@ struct Traffic {
 
 class TextScreen {
    public:
-    explicit TextScreen(uint16_t glyphHeight, uint8_t biosMode = TEXT_MODE_1023_LINES);
+    explicit TextScreen(uint16_t glyphHeight, uint8_t biosMode = TEXT_MODE_1023_LINES,
+                        uint16_t glyphCount = TEXT_GLYPH_COUNT);
 
     Bench bench;
     const uint16_t glyphHeight;
-    const uint16_t screenRows;  // rows blanked at the start: as many as the store and frame hold
+    const uint16_t screenRows;  // rows blanked at the start: as many as the store and mode hold
 
     uint8_t cell(uint16_t row, uint16_t column);
     void setCellShows(uint16_t row, uint16_t column, int glyph) {

@@ -44,6 +44,41 @@ TEST(WriteText, ElementsPaintTheirCellsAndMoveThePosition) {
     }
 }
 
+// Characters of glyphs a small font lacks, among held ones and control codes, in each glyph
+// height the writer tells apart: a lacking glyph shows the substitute, or nothing when the
+// font lacks that too; the text runs on to the end of the row and no further.
+TEST(WriteText, FontsThatLackCharacters) {
+    struct Case {
+        const char* what;
+        uint16_t glyphCount;
+        int lacking;  // what a character the font lacks shows
+    };
+    const Case cases[] = {
+        {"0xC0 glyphs: the substitute stands in", 0xC0, GLYPH_SUBSTITUTE},
+        {"0x80 glyphs: no substitute either", 0x80, SHOWS_NOTHING},
+        {"0x21 glyphs: only the space", 0x21, SHOWS_NOTHING},
+    };
+    const std::vector<uint8_t> text = {'A', 0xC5, 0x7F, 0x20, 0x01, 0x05, 0xE0, 'B', 'C', 0xFF};
+    for (uint16_t height : {8, 14, 16, 19}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << ", height " << height);
+            TextScreen screen(height, TEXT_MODE_1023_LINES, c.glyphCount);
+            DrvSetPosition(120, 3);
+            DrvWriteText(uint16_t(text.size()), screen.text(text), 6);
+            uint16_t column = 120;
+            for (size_t i = 0; i < text.size() && column < 128; ++i, ++column) {
+                uint16_t glyph = text[i];
+                if (glyph == 0x01) glyph = text[++i];  // escape: glyph 0x05
+                screen.setCellShows(3, column, glyph < c.glyphCount ? int(glyph) : c.lacking);
+                EXPECT_EQ(screen.cell(3, column), 6);
+            }
+            EXPECT_EQ(drv.position.cellIndex, 3 * 128 + 120 + 9);
+            EXPECT_EQ(screen.cell(4, 0), CELL_BLANK);
+            EXPECT_TRUE(screen.matchesOracle(3, 112, 16, 2));
+        }
+    }
+}
+
 TEST(WriteText, ColoursOverEveryGroupWithOneSelectionPerChange) {
     TextScreen screen(14);
     for (uint16_t group = 0; group < 4; ++group) {

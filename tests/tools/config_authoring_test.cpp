@@ -7,12 +7,12 @@
 #include <fstream>
 
 #include "config/config.h"
-#include "tools/commands.h"
-#include "tools/config_builder.h"
-#include "tools/config_json.h"
-#include "tools/config_load.h"
-#include "tools/embedded_defaults.h"
-#include "tools/font_catalog.h"
+#include "tools/common/commands.h"
+#include "tools/common/embedded_defaults.h"
+#include "tools/config/config_builder.h"
+#include "tools/config/config_json.h"
+#include "tools/config/config_load.h"
+#include "tools/font/font_catalog.h"
 
 namespace {
 

@@ -2,13 +2,14 @@
 // and the shipped fonts' box drawing meeting between cells.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <filesystem>
 
-#include "tools/commands.h"
-#include "tools/config_load.h"
-#include "tools/font_catalog.h"
-#include "tools/font_import.h"
+#include "tools/common/commands.h"
+#include "tools/config/config_load.h"
+#include "tools/font/font_catalog.h"
+#include "tools/font/font_import.h"
 
 namespace {
 
@@ -176,6 +177,73 @@ TEST(ShippedFonts, BoxDrawingReachesBothEdges) {
         }
         EXPECT_NE(glyphs['A' * h + h / 2], 0) << shipped.file;
     }
+}
+
+Bytes gzipped(const Bytes& plain) {
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    Bytes packed(deflateBound(&stream, uLong(plain.size())) + 32);
+    stream.next_in = const_cast<Bytef*>(plain.data());
+    stream.avail_in = uInt(plain.size());
+    stream.next_out = packed.data();
+    stream.avail_out = uInt(packed.size());
+    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    packed.resize(stream.total_out);
+    deflateEnd(&stream);
+    return packed;
+}
+
+// Fonts as Debian ships them (.psf.gz) import like the plain file; the heights the import
+// writes are the ones the driver opens.
+TEST(FontImport, CompressedFontsAndTheDriversHeights) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("vgacell-fontgz-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::string error;
+    const Bytes plain = makePsf2(256, 16, 8);
+    Bytes cut = gzipped(plain);
+    cut.resize(cut.size() / 2);
+    Bytes tall = makePsf2(256, 32, 8);
+    const struct {
+        const char* what;
+        Bytes file;
+        std::vector<std::string> options;
+        int status;
+        size_t bytes;  // of the raw font written
+    } cases[] = {
+        {"plain", plain, {}, 0, 256 * 16},
+        {"gzip", gzipped(plain), {}, 0, 256 * 16},
+        {"gzip cut short", cut, {}, 1, 0},
+        {"20 lines", plain, {"--height", "20"}, 0, 256 * 20},
+        {"21 lines", plain, {"--height", "21"}, 2, 0},
+        {"32-line font as it is", tall, {}, 1, 0},
+        {"32-line font cropped", gzipped(tall), {"--height", "19"}, 0, 256 * 19},
+    };
+    const std::string out = (dir / "out.fnt").string();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(out);
+        const std::string in = (dir / "in.psf.gz").string();
+        ASSERT_TRUE(tools::writeWholeFile(in, c.file, error));
+        std::vector<std::string> args = {in, "-o", out};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        EXPECT_EQ(tools::runFontImport(args), c.status);
+        Bytes raw;
+        if (c.status == 0) {
+            ASSERT_TRUE(tools::readWholeFile(out, raw, error)) << error;
+            EXPECT_EQ(raw.size(), c.bytes);
+        }
+    }
+    Bytes fromPlain, fromPacked;
+    ASSERT_TRUE(tools::writeWholeFile((dir / "a.psf").string(), plain, error));
+    ASSERT_TRUE(tools::writeWholeFile((dir / "b.psf.gz").string(), gzipped(plain), error));
+    ASSERT_EQ(tools::runFontImport({(dir / "a.psf").string(), "-o", (dir / "a.fnt").string()}), 0);
+    ASSERT_EQ(tools::runFontImport({(dir / "b.psf.gz").string(), "-o", (dir / "b.fnt").string()}),
+              0);
+    ASSERT_TRUE(tools::readWholeFile((dir / "a.fnt").string(), fromPlain, error));
+    ASSERT_TRUE(tools::readWholeFile((dir / "b.fnt").string(), fromPacked, error));
+    EXPECT_EQ(fromPacked, fromPlain);
+    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tools/session.h"
+#include "tools/run/session.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "sim/png_writer.h"
-#include "tools/commands.h"
-#include "tools/vga_replay_script.h"
+#include "tools/common/commands.h"
+#include "tools/replay/vga_replay_script.h"
 
 namespace test {
 namespace {

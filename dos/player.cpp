@@ -1,0 +1,439 @@
+#include "dos/player.h"
+
+#include "dos/dos.h"
+#include "dos/host.h"
+#include "dos/line_source.h"
+#include "dos/output.h"
+#include "dos/session_reader.h"
+#include "host/host_services.h"
+#include "hw/vga_regs.h"
+#include "text/text.h"
+
+namespace dos {
+
+namespace {
+
+constexpr uint16_t LINE_CAPACITY = 4096;
+constexpr uint16_t ERROR_BYTES = 200;
+constexpr uint16_t GRAPHIC_OBJECT_BYTES = 0x15 + 12;  // up to the end of GraphicParams
+constexpr uint16_t GRAPHIC_DATA_AT = 0x15 + 8;
+constexpr uint16_t SCREEN_INFO_BYTES = 22;
+constexpr uint16_t VIDEO_SEGMENT = 0xA000;
+constexpr uint16_t DUMP_CHUNK = 2048;
+constexpr uint16_t EXT_DATA = vga::EXT_INDEX + 1;
+
+struct PlayerState {
+    char line[LINE_CAPACITY];
+    uint8_t callBytes[LINE_CAPACITY + 2];
+    char error[ERROR_BYTES];
+    uint8_t screenInfo[SCREEN_INFO_BYTES];
+    uint16_t fitWord;
+    uint8_t graphic[GRAPHIC_OBJECT_BYTES];
+    uint8_t dump[DUMP_CHUNK];
+    LineSource source;
+    FileWriter results;
+    FileWriter services;
+    uint16_t configSegment;
+    uint16_t configBytes;
+    bool open;
+    uint16_t problems;
+};
+
+constinit PlayerState player{};
+
+void sayProblem(const char* text) {
+    char line[ERROR_BYTES + 16];
+    TextBuilder out(line, sizeof line);
+    say(out.text("VCHOST: ").text(text).str());
+    ++player.problems;
+}
+
+void sayLineError(const char* name, uint16_t number, const char* what) {
+    char line[ERROR_BYTES + 80];
+    TextBuilder out(line, sizeof line);
+    say(out.text("VCHOST: ")
+            .text(name)
+            .character(':')
+            .unsignedDecimal(number)
+            .text(": ")
+            .text(what)
+            .str());
+}
+
+void joinPath(TextBuilder& out, const char* folder, const char* name) {
+    out.text(folder);
+    if (out.length() > 0 && out.str()[out.length() - 1] != '\\') out.character('\\');
+    out.text(name);
+}
+
+// ---- Before anything is drawn: every line read, then what the open state allows ------------
+
+bool checkSession(const PlayOptions& options) {
+    if (!player.source.open(options.sessionPath, options.sessionText)) {
+        char line[120];
+        TextBuilder out(line, sizeof line);
+        say(out.text("VCHOST: ").text(options.sessionName).text(": file missing").str());
+        return false;
+    }
+    ReaderCall call;
+    call.bytes = player.callBytes;
+    call.bytesCapacity = sizeof player.callBytes;
+    bool open = true;  // the session starts opened
+    uint16_t number = 0;
+    uint16_t checkLine = 0;
+    char checkError[ERROR_BYTES] = {};
+    uint16_t length = 0;
+    bool tooLong = false;
+    bool good = true;
+    while (player.source.next(player.line, sizeof player.line, length, tooLong)) {
+        ++number;
+        if (tooLong) {
+            sayLineError(options.sessionName, number, "expected a line of at most 4095 bytes");
+            good = false;
+            break;
+        }
+        if (!readSessionLine(player.line, length, call, player.error, sizeof player.error)) {
+            if (!call.listFailed) {
+                sayLineError(options.sessionName, number, player.error);
+                good = false;
+                break;
+            }
+            if (checkLine == 0) {
+                checkLine = number;
+                TextBuilder(checkError, sizeof checkError).text(player.error);
+            }
+        }
+        if (call.entry == nullptr || checkLine != 0) continue;
+        TextBuilder what(checkError, sizeof checkError);
+        if (call.entry->slot == SLOT_OPEN && open) {
+            what.text("expected Close before Open: the driver is open");
+            checkLine = number;
+        } else if (call.entry->slot != SLOT_OPEN && !open && !callableClosed(*call.entry)) {
+            what.text("expected Open before ")
+                .text(call.entry->name)
+                .text(": the driver is closed");
+            checkLine = number;
+        }
+        if (call.entry->slot == SLOT_OPEN) open = true;
+        if (call.entry->slot == SLOT_CLOSE) open = false;
+    }
+    player.source.close();
+    if (good && checkLine != 0) {
+        sayLineError(options.sessionName, checkLine, checkError);
+        good = false;
+    }
+    return good;
+}
+
+// ---- The configuration ---------------------------------------------------------------------
+
+bool readConfiguration(const char* path) {
+    char line[120];
+    TextBuilder out(line, sizeof line);
+    out.text("VCHOST: ").text(path).text(": ");
+    const int32_t handle = openFile(path);
+    if (handle < 0) {
+        say(out.text("file missing").str());
+        return false;
+    }
+    const int32_t bytes = seekFile(uint16_t(handle), 0, true);
+    bool good = false;
+    if (bytes <= 0 || bytes > 0xFFFF) {
+        out.text("not a configuration resource (empty or over 64 KB)");
+    } else if ((player.configSegment = allocateParagraphs(uint16_t((bytes + 15) / 16))) == 0) {
+        out.text("out of memory for the configuration");
+    } else if (seekFile(uint16_t(handle), 0) < 0 ||
+               readFar(uint16_t(handle), player.configSegment, uint32_t(bytes)) != bytes) {
+        out.text("cannot read the file");
+    } else {
+        player.configBytes = uint16_t(bytes);
+        good = true;
+    }
+    closeFile(uint16_t(handle));
+    if (!good) say(out.str());
+    return good;
+}
+
+// ---- Calls ---------------------------------------------------------------------------------
+
+// What a failed open means, as the command line's run says it: the kind of cause, then the
+// service that failed during the open and why, where one did.
+void openFailureText(TextBuilder& out, int16_t status, bool serviceFailed, uint16_t failedOffset) {
+    const bool fontService = failedOffset == HOST_RESOLVE_FILE || failedOffset == HOST_OPEN_FILE ||
+                             failedOffset == HOST_READ_FILE;
+    out.text("status ").signedDecimal(status).text(" (");
+    switch (status) {
+        case 1:
+            out.text(!serviceFailed || fontService ? "font" : "memory");
+            break;
+        case 2:
+            out.text(serviceFailed && failedOffset != HOST_OPEN_DEVICE
+                         ? "memory for the graphics device"
+                         : "device");
+            break;
+        case 3:
+            out.text("configuration already open");
+            break;
+        case 5:
+            out.text("configuration: a chunk the driver reads is missing or short");
+            break;
+        case 6:
+            out.text("configuration query");
+            break;
+        case -1:
+            out.text(
+                "configuration: the resource's size word is under 8 or its version word is "
+                "not 0x0103");
+            break;
+        default:
+            out.text("unknown");
+            break;
+    }
+    out.character(')');
+}
+
+bool openDriver(const LoadedDriver& driver, uint16_t line) {
+    const uint32_t resource = hostCreateObject(HOST_KIND_RESOURCE, FarPtr{0, player.configSegment},
+                                               player.configBytes, Handover::DRIVER_GIVES_BACK);
+    char text[ERROR_BYTES + 80];
+    TextBuilder out(text, sizeof text);
+    if (line > 0) out.text("line ").unsignedDecimal(line).text(": ");
+    if (resource == 0) {
+        sayProblem(out.text("out of memory for the configuration object").str());
+        return false;
+    }
+    const uint16_t failuresBefore = hostFailureCount();
+    const FarPtr table = hostServicesTable();
+    const uint16_t words[7] = {
+        table.segment, table.offset, uint16_t(resource >> 16), uint16_t(resource), 0, 0, 0};
+    const int16_t status = int16_t(farCall(driver.entries[SLOT_OPEN], words, 7));
+    if (status != 0) {
+        uint16_t failedOffset = 0;
+        const char* why = hostLastFailure(failedOffset);
+        const bool serviceFailed = hostFailureCount() != failuresBefore;
+        out.text("the driver did not open: ");
+        openFailureText(out, status, serviceFailed, failedOffset);
+        if (serviceFailed) out.text(": ").text(why);
+        sayProblem(out.str());
+        return false;
+    }
+    player.open = true;
+    return true;
+}
+
+void closeDriver(const LoadedDriver& driver) {
+    farCall(driver.entries[SLOT_CLOSE], nullptr, 0);
+    player.open = false;
+}
+
+uint32_t drawGraphic(const LoadedDriver& driver, const ReaderCall& call) {
+    for (uint8_t& byte : player.graphic) byte = 0;
+    if (call.listBytes > 0) {
+        const FarPtr data = nearToFar(call.bytes);
+        player.graphic[GRAPHIC_DATA_AT] = uint8_t(data.offset);
+        player.graphic[GRAPHIC_DATA_AT + 1] = uint8_t(data.offset >> 8);
+        player.graphic[GRAPHIC_DATA_AT + 2] = uint8_t(data.segment);
+        player.graphic[GRAPHIC_DATA_AT + 3] = uint8_t(data.segment >> 8);
+    }
+    const uint32_t handle = hostCreateObject(HOST_KIND_GRAPHIC, nearToFar(player.graphic),
+                                             GRAPHIC_OBJECT_BYTES, Handover::HOST_KEEPS);
+    const uint16_t words[2] = {uint16_t(handle >> 16), uint16_t(handle)};
+    const uint32_t result = farCall(driver.entries[SLOT_DRAW_GRAPHIC], words, 2);
+    hostDropObject(handle);
+    return result;
+}
+
+uint32_t callEntry(const LoadedDriver& driver, const ReaderCall& call) {
+    if (call.entry->slot == SLOT_DRAW_GRAPHIC) return drawGraphic(driver, call);
+    uint16_t words[2 * READER_MAX_ARGS + 2];
+    uint16_t count = 0;
+    for (uint16_t i = 0; i < call.argCount; ++i) {
+        const ReaderArg& arg = call.args[i];
+        FarPtr pointer = farPtrFromU32(arg.value);
+        if (arg.kind == ArgKind::WORD) {
+            words[count++] = uint16_t(arg.value);
+            continue;
+        }
+        if (arg.kind == ArgKind::BYTES) pointer = nearToFar(call.bytes + arg.bytesAt);
+        words[count++] = pointer.segment;
+        words[count++] = pointer.offset;
+    }
+    if (call.entry->slot == SLOT_GET_INFO) {
+        const FarPtr info = nearToFar(player.screenInfo);
+        count = 0;
+        words[count++] = info.segment;
+        words[count++] = info.offset;
+    }
+    if (call.entry->slot == SLOT_TEXT_FIT) {
+        player.fitWord = 0;
+        const FarPtr fit = nearToFar(&player.fitWord);
+        words[count++] = fit.segment;
+        words[count++] = fit.offset;
+    }
+    return farCall(driver.entries[call.entry->slot], words, count);
+}
+
+void printResult(const ReaderCall& call, uint32_t result) {
+    if (!player.results.isOpen()) return;
+    char line[96];
+    TextBuilder out(line, sizeof line);
+    out.text(call.entry->name).text(" =");
+    switch (call.entry->result) {
+        case ResultKind::NONE:
+            return;
+        case ResultKind::WORD:
+            out.character(' ').unsignedDecimal(result & 0xFFFF);
+            break;
+        case ResultKind::DOUBLE_WORD:
+            out.text(" 0x").hex(result, 8);
+            break;
+        case ResultKind::FIT:
+            out.character(' ').unsignedDecimal(result & 0xFFFF).text(", ");
+            out.unsignedDecimal(player.fitWord).text(" bytes fit");
+            break;
+        case ResultKind::SCREEN_INFO:
+            for (uint8_t byte : player.screenInfo) out.character(' ').hex(byte, 2);
+            break;
+    }
+    out.character('\n');
+    player.results.write(out.str(), out.length());
+}
+
+// ---- The dump ------------------------------------------------------------------------------
+
+// Whether the adapter answers at the bank register: it reads back what was written there.
+bool hasBankRegister() {
+    hw::outb(vga::EXT_INDEX, vga::EXT_BANK);
+    const uint8_t before = hw::inb(EXT_DATA);
+    hw::outb(EXT_DATA, 0x01);
+    const bool answers = hw::inb(EXT_DATA) == 0x01;
+    hw::outb(EXT_DATA, before == 0xFF ? 0 : before);
+    return answers;
+}
+
+// Read and write bank alike.
+void selectBank(uint8_t bank) { vga::writeBank(uint8_t(bank << 4 | bank)); }
+
+}  // namespace
+
+bool writePlanes(const char* path) {
+    FileWriter out;
+    if (!out.create(path)) return false;
+    const uint8_t banks = hasBankRegister() ? 2 : 1;
+    for (uint8_t plane = 0; plane < 4; ++plane) {
+        vga::writeGraphics(vga::GC_READ_MAP_SELECT, plane);
+        vga::writeGraphics(vga::GC_MODE, vga::MODE_WRITE_0);  // and read mode 0
+        for (uint8_t bank = 0; bank < banks; ++bank) {
+            if (banks > 1) selectBank(bank);
+            for (uint32_t at = 0; at < 0x10000; at += DUMP_CHUNK) {
+                for (uint16_t i = 0; i < DUMP_CHUNK; ++i)
+                    player.dump[i] = hw::peekb(FarPtr{uint16_t(at + i), VIDEO_SEGMENT});
+                out.write(reinterpret_cast<const char*>(player.dump), DUMP_CHUNK);
+            }
+        }
+    }
+    if (banks > 1) selectBank(0);
+    return out.close();
+}
+
+namespace {
+
+void writeOutputs(const char* folder) {
+    char path[120];
+    TextBuilder planes(path, sizeof path);
+    joinPath(planes, folder, "PLANES.BIN");
+    if (!writePlanes(path)) sayProblem(planes.text(": cannot write").str());
+    TextBuilder cells(path, sizeof path);
+    joinPath(cells, folder, "CELLS.BIN");
+    const FarPtr block = hostLatestBlock(CELL_AREA_BYTES);
+    FileWriter out;
+    if (isNull(block)) {
+        sayProblem("no cell store to write: the driver is not open");
+    } else if (!out.create(path)) {
+        sayProblem(cells.text(": cannot write").str());
+    } else {
+        out.writeFar(block, CELL_BUFFER_BYTES);
+        if (!out.close()) sayProblem(cells.text(": cannot write").str());
+    }
+}
+
+}  // namespace
+
+int playSession(const LoadedDriver& driver, const PlayOptions& options) {
+    player.problems = 0;
+    player.open = false;
+    if (!checkSession(options)) return 1;
+    if (!readConfiguration(options.configPath)) return 1;
+    char path[120];
+    if (options.dumpFolder != nullptr) {
+        TextBuilder services(path, sizeof path);
+        joinPath(services, options.dumpFolder, "SERVICES.TXT");
+        if (player.services.create(path))
+            hostSetLog(&player.services);
+        else
+            sayProblem(services.text(": cannot write").str());
+    }
+    if (options.resultsPath != nullptr && !player.results.create(options.resultsPath)) {
+        TextBuilder results(path, sizeof path);
+        sayProblem(results.text(options.resultsPath).text(": cannot write").str());
+    }
+    // The session is opened again before the driver, so that no way out leaves the driver open.
+    const bool readable = player.source.open(options.sessionPath, options.sessionText);
+    if (!readable) {
+        TextBuilder missing(path, sizeof path);
+        sayProblem(missing.text(options.sessionName).text(": cannot read the file").str());
+    }
+    bool captured = false;
+    if (readable && openDriver(driver, 0)) {
+        ReaderCall call;
+        call.bytes = player.callBytes;
+        call.bytesCapacity = sizeof player.callBytes;
+        uint16_t number = 0;
+        uint16_t length = 0;
+        bool tooLong = false;
+        while (player.source.next(player.line, sizeof player.line, length, tooLong)) {
+            ++number;
+            readSessionLine(player.line, length, call, player.error, sizeof player.error);
+            if (call.entry == nullptr) continue;
+            if (call.entry->slot == SLOT_OPEN) {
+                if (!openDriver(driver, number)) break;
+            } else if (call.entry->slot == SLOT_CLOSE) {
+                // Each close overwrites the screen the last one left: the outputs show the
+                // screen before the session's last close.
+                if (options.dumpFolder != nullptr) writeOutputs(options.dumpFolder);
+                captured = true;
+                closeDriver(driver);
+            } else {
+                printResult(call, callEntry(driver, call));
+            }
+        }
+        player.source.close();
+        if (player.open) {
+            if (options.dumpFolder != nullptr) writeOutputs(options.dumpFolder);
+            captured = true;
+            if (options.waitForKey) waitForKey();
+            closeDriver(driver);
+        }
+    }
+    if (options.dumpFolder != nullptr && !captured) {
+        static constexpr const char* SCREEN_FILES[] = {"PLANES.BIN", "CELLS.BIN"};
+        for (const char* name : SCREEN_FILES) {
+            TextBuilder never(path, sizeof path);
+            never.text("cannot write ");
+            joinPath(never, options.dumpFolder, name);
+            sayProblem(
+                never.text(": the driver never opened, so there is no screen to show").str());
+        }
+    }
+    if (player.results.isOpen() && !player.results.close()) sayProblem("RESULTS.TXT: cannot write");
+    hostSetLog(nullptr);
+    if (player.services.isOpen() && !player.services.close())
+        sayProblem("SERVICES.TXT: cannot write");
+    hostReport(sayProblem);
+    hostGiveBackEverything();
+    freeSegment(player.configSegment);
+    player.configSegment = 0;
+    return player.problems == 0 ? 0 : 1;
+}
+
+}  // namespace dos

@@ -1,0 +1,104 @@
+#include "tools/config/config_load.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "config/config.h"
+#include "tools/config/config_image.h"
+#include "tools/config/config_json.h"
+
+namespace tools {
+
+bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+    const bool standard = path == "-";
+    std::FILE* file = standard ? stdin : std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        error = "cannot read " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    bytes.clear();
+    uint8_t buffer[65536];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    const bool failed = std::ferror(file) != 0;
+    if (failed) error = "cannot read " + path + ": " + std::strerror(errno);
+    if (!standard) std::fclose(file);
+    return !failed;
+}
+
+bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes,
+                    std::string& error) {
+    const bool standard = path == "-";
+    std::FILE* file = standard ? stdout : std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    errno = 0;
+    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    written = (standard ? std::fflush(file) == 0 : std::fclose(file) == 0) && written;
+    if (!written)
+        error = "cannot write " + (standard ? std::string("standard output") : path) + ": " +
+                std::strerror(errno != 0 ? errno : EIO);
+    return written;
+}
+
+namespace {
+
+constexpr uint8_t BYTE_ORDER_MARK[] = {0xEF, 0xBB, 0xBF};
+constexpr const char* NEITHER_FORM =
+    "neither a configuration resource (version word 0x0103 at offset 4) nor its JSON form "
+    "(text starting with '{')";
+
+}  // namespace
+
+ConfigForm configFormOf(const std::vector<uint8_t>& bytes) {
+    if (bytes.size() >= 6 && bytes[4] == uint8_t(CONFIG_VERSION) &&
+        bytes[5] == uint8_t(CONFIG_VERSION >> 8))
+        return ConfigForm::RESOURCE;
+    size_t first = 0;
+    if (bytes.size() >= 3 && std::equal(bytes.begin(), bytes.begin() + 3, BYTE_ORDER_MARK))
+        first = 3;
+    while (first < bytes.size() && (bytes[first] == ' ' || bytes[first] == '\t' ||
+                                    bytes[first] == '\r' || bytes[first] == '\n'))
+        ++first;
+    return first < bytes.size() && bytes[first] == '{' ? ConfigForm::JSON : ConfigForm::NEITHER;
+}
+
+bool loadConfig(const std::string& path, std::vector<uint8_t>& resource, std::string& error) {
+    std::vector<uint8_t> bytes;
+    if (!readWholeFile(path, bytes, error)) return false;
+    switch (configFormOf(bytes)) {
+        case ConfigForm::JSON:
+            return buildConfigJson(path, std::string(bytes.begin(), bytes.end()), resource, error);
+        case ConfigForm::RESOURCE:
+            break;
+        case ConfigForm::NEITHER:
+            error = path + ": " + NEITHER_FORM;
+            return false;
+    }
+    ConfigImage image;
+    if (!parseImage(bytes, image, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    resource = std::move(bytes);
+    return true;
+}
+
+bool buildConfigFile(const std::string& path, std::vector<uint8_t>& resource, std::string& error) {
+    std::vector<uint8_t> bytes;
+    if (!readWholeFile(path, bytes, error)) return false;
+    if (configFormOf(bytes) == ConfigForm::RESOURCE) {
+        error = path +
+                ": expected the JSON form; this is a binary resource already "
+                "('vgacell config dump' gives its JSON form)";
+        return false;
+    }
+    // Anything else goes to the JSON reader, whose error names the line and what it expected.
+    return buildConfigJson(path, std::string(bytes.begin(), bytes.end()), resource, error);
+}
+}  // namespace tools
