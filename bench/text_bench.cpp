@@ -121,9 +121,26 @@ void BM_WriteFullScreen(benchmark::State& state) {
 }
 
 // The full-screen repaint beside the same screen's video writes alone: recorded from one
-// repaint and replayed straight into the model in the register state the driver left,
-// selecting the bank only where it changes. Timed in alternation (paired_timing.h); the ratio
-// is what the driver and the native layer add to the stores they make.
+// repaint and replayed straight into the model in the register state the driver left, as
+// runs of stores between the bank changes, each store packed in one word (window offset,
+// value) so the replay adds little of its own. Timed in alternation (paired_timing.h); the
+// ratio is what the driver and the native layer add to the stores they make.
+struct StoreRun {
+    uint8_t bankRegister;
+    std::vector<uint32_t> stores;  // offset from the window's start | value << 24
+};
+
+std::vector<StoreRun> storeRuns(const std::vector<sim::VideoWrite>& writes) {
+    std::vector<StoreRun> runs;
+    for (const sim::VideoWrite& write : writes) {
+        if (runs.empty() || runs.back().bankRegister != write.bankRegister)
+            runs.push_back({write.bankRegister, {}});
+        runs.back().stores.push_back((write.linear - sim::AddressSpace::WINDOW_START) |
+                                     uint32_t(write.value) << 24);
+    }
+    return runs;
+}
+
 void BM_RepaintAgainstItsStores(benchmark::State& state) {
     TextBench bench;
     sim::VgaModel& vga = bench.machine.vga;
@@ -131,15 +148,17 @@ void BM_RepaintAgainstItsStores(benchmark::State& state) {
     vga.setWriteLog(&writes);
     writeScreen(bench);
     vga.setWriteLog(nullptr);
+    const std::vector<StoreRun> runs = storeRuns(writes);
     const auto selectBank = [&vga](uint8_t bank) {
         vga.portWriteWord(vga::EXT_INDEX, uint16_t(vga::EXT_BANK | bank << 8));
     };
     const auto replay = [&] {
         const uint8_t before = vga.bankRegister();
-        uint8_t bank = before;
-        for (const sim::VideoWrite& write : writes) {
-            if (write.bankRegister != bank) selectBank(bank = write.bankRegister);
-            vga.memoryWrite(write.linear, write.value);
+        for (const StoreRun& run : runs) {
+            selectBank(run.bankRegister);
+            for (const uint32_t store : run.stores)
+                vga.memoryWrite(sim::AddressSpace::WINDOW_START + (store & 0xFFFFFF),
+                                uint8_t(store >> 24));
         }
         selectBank(before);
     };
