@@ -1,11 +1,11 @@
-// The native backend's byte accessors and held-segment accessors, inline in the core's
-// loops as the 16-bit target's are. A plain byte access tests the byte's kind and reaches
-// lent plain memory directly. A held segment is resolved when it is held, not on every access: a
+// The native backend's byte and held-segment accessors, inline in the core's loops as the
+// 16-bit target's are. A plain byte access tests the byte's kind and reaches lent plain
+// memory directly. A held segment is resolved when it is held, not on every access: a
 // destination inside the video window writes straight into the adapter model's inline
-// store, and a source reads lent plain memory through a pointer within the run it resolved.
-// Anything else (no segment held, an access outside the run) takes the checked path out of
-// line in backend.cpp, which faults exactly as a plain far access would. Freestanding, as it
-// is part of the core's view of the platform.
+// store, and a source reaches lent plain memory through a pointer within the run it
+// resolved. Anything else (no segment held, an access outside the run, the window, the data
+// segment) takes the checked path out of line in backend.cpp, which faults exactly as before.
+// Freestanding, as it is part of the core's view of the platform.
 #pragma once
 #include <cstdint>
 
