@@ -57,8 +57,7 @@ void VgaModel::reset() {
     mapMask_ = expand(sequencer_[vga::SEQ_MAP_MASK]);
     colourCompare_ = expand(graphics_[vga::GC_COLOR_COMPARE]);
     colourCare_ = expand(graphics_[vga::GC_COLOR_DONT_CARE]);
-    readMapShift_ = 0;
-    readCompare_ = false;
+    readShift_ = 0;
     writeMode_ = 0;
     storeKind_ = 0;
     rotateCount_ = 0;

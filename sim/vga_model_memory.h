@@ -81,7 +81,7 @@ class VgaMemory {
     void memoryWriteSlow(uint32_t window, uint8_t value);
 
     uint8_t readLatches() const {
-        if (!readCompare_) return uint8_t(latches_ >> readMapShift_);
+        if (readShift_ < 32) return uint8_t(latches_ >> readShift_);
         // Colour compare: a bit is 1 where every compared plane matches Colour Compare.
         uint32_t differ = (latches_ ^ colourCompare_) & colourCare_;
         differ |= differ >> 16;
@@ -157,8 +157,7 @@ class VgaMemory {
     uint32_t writeLimit_ = 0;
     uint32_t readBankOffset_ = 0;
     uint32_t writeBankOffset_ = 0;
-    bool readCompare_ = false;
-    uint8_t readMapShift_ = 0;
+    uint8_t readShift_ = 0;  // read mode 0: 8 * GR4; read mode 1 (colour compare): 32
     uint8_t writeMode_ = 0;
     uint8_t storeKind_ = 0;       // write mode * 4 + GR3 bits 3-4
     uint8_t rotateCount_ = 0;     // GR3 bits 0-2
