@@ -89,15 +89,15 @@ class VgaMemory {
         return uint8_t(~differ);
     }
 
-    // Data by write mode (rotated byte or Set/Reset per plane, the low nibble, Set/Reset), the
-    // function with the latches, Bit Mask against the latches (and the rotated byte in mode 3),
-    // then Map Mask; write mode 1 stores the latches through Map Mask alone.
     // The CPU byte rotated right by GR3's count, in all four bytes.
     uint32_t rotated(uint8_t value) const {
         const unsigned count = rotateCount_;
         return uint8_t(value >> count | value << ((8 - count) & 7)) * 0x01010101u;
     }
 
+    // Data by write mode (rotated byte or Set/Reset per plane, the low nibble, Set/Reset), the
+    // function with the latches, Bit Mask against the latches (and the rotated byte in mode 3),
+    // then Map Mask; write mode 1 stores the latches through Map Mask alone.
     template <int WriteMode, int Function>
     [[gnu::always_inline]] void storeAs(PlaneWord& target, uint8_t value) {
         const uint32_t latches = latches_;
