@@ -3,7 +3,8 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ g++-multilib clang libclang-rt-14-dev libgtest-dev libgmock-dev
           libbenchmark-dev libpng-dev pkg-config binutils libunicorn-dev
-          libcli11-dev zlib1g-dev)
+          libcli11-dev zlib1g-dev
+          dosbox)  # dosbox: the DOS side's runs (CTest label dos)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,5 +1,6 @@
 #include "sim/cpu_host.h"
 
+#include <dlfcn.h>
 #include <unicorn/unicorn.h>
 
 #include <cstdio>
@@ -12,25 +13,72 @@
 #include "sim/machine.h"
 
 // Unicorn 2.0.1 keeps a code page's write bitmap after uc_close; the sanitizer builds of
-// every program with the CPU host would otherwise fail on it at exit.
+// every program with the CPU host would otherwise fail on it at exit. The library is never
+// unloaded, so the leak's frames keep its name.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libunicorn.so\n"; }
 
 namespace sim {
 
+// ---- The emulator's library, loaded with the first image ---------------------------------
+// A native run never needs the CPU, so the bench does not link it: the few entry points
+// used here are resolved when an image is first loaded.
+
+// clang-format off
+#define VGACELL_UNICORN_FUNCTIONS(X)                                                       \
+    X(uc_open) X(uc_close) X(uc_strerror) X(uc_mem_map_ptr) X(uc_mmio_map) X(uc_hook_add) \
+    X(uc_hook_del) X(uc_ctl) X(uc_emu_start) X(uc_emu_stop) X(uc_reg_read) X(uc_reg_write) \
+    X(uc_reg_read_batch) X(uc_context_alloc) X(uc_context_save) X(uc_context_restore)      \
+    X(uc_context_free)
+// clang-format on
+
+struct UnicornLibrary {
+#define VGACELL_UNICORN_POINTER(name) decltype(&::name) name = nullptr;
+    VGACELL_UNICORN_FUNCTIONS(VGACELL_UNICORN_POINTER)
+#undef VGACELL_UNICORN_POINTER
+};
+
+// Where the halves of the CPU's split accesses reach a callback (0: not known, none are told
+// apart).
+struct CallDepths {
+    uintptr_t splitRead = 0;
+    uintptr_t splitStore = 0;
+};
+
 namespace {
 
+const UnicornLibrary* loadUnicorn(std::string& error) {
+    static UnicornLibrary api;
+    static bool loaded = false;
+    static std::string failure;
+    if (!loaded && failure.empty()) {
+        void* library = dlopen(VGACELL_UNICORN_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) {
+            const char* why = dlerror();
+            failure = std::string("cannot load the emulated CPU (") + (why ? why : "?") + ")";
+        }
+#define VGACELL_UNICORN_RESOLVE(name)                                                              \
+    if (failure.empty()) {                                                                         \
+        api.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));                     \
+        if (api.name == nullptr) failure = VGACELL_UNICORN_LIBRARY " lacks " + std::string(#name); \
+    }
+        VGACELL_UNICORN_FUNCTIONS(VGACELL_UNICORN_RESOLVE)
+#undef VGACELL_UNICORN_RESOLVE
+        loaded = failure.empty();
+    }
+    if (!loaded) {
+        error = failure;
+        return nullptr;
+    }
+    return &api;
+}
+
 constexpr uint32_t PAGE_BYTES = 0x1000;
-constexpr uint32_t ROM_START = uint32_t(HOST_GATE_SEGMENT) * 16;
-constexpr uint32_t ROM_END = ROM_START + 0x10000;
-constexpr uint8_t HLT = 0xF4;
+constexpr uint32_t SEGMENT_BYTES = 0x10000;
 constexpr uint8_t VIDEO_INTERRUPT = 0x10;
 constexpr uint16_t FLAG_DIRECTION = 0x0400;
 constexpr uint16_t FLAGS_CLEARED_BY_INTERRUPT = 0x0300;  // IF and TF
 constexpr uint16_t PROCEDURE_OFFSETS = 0x6A;             // in the image's code segment
-// No call into the driver runs anywhere near this long; a runaway loop stops here.
-constexpr uint64_t RUN_TIMEOUT_MICROSECONDS = 20'000'000;
 
-uint32_t pageDown(uint32_t linear) { return linear / PAGE_BYTES * PAGE_BYTES; }
 uint32_t pageUp(uint32_t linear) { return (linear + PAGE_BYTES - 1) / PAGE_BYTES * PAGE_BYTES; }
 
 std::string farText(uint16_t segment, uint16_t offset) {
@@ -58,119 +106,262 @@ std::vector<ProcedureRow> procedureRows() {
     return rows;
 }
 
-// Unicorn hands the callbacks an offset into the mapped range.
-struct ThroughRange {
-    AddressSpace* memory;
-    FaultLog* faults;
-    uint32_t start;
+// ---- Where the CPU's split accesses arrive ------------------------------------------------
+// The CPU splits a word read at an odd address of a callback range into reads of the two
+// aligned words around it, and an unaligned store into byte stores. Unicorn 2.0.1 tells a
+// callback nothing of it (and any memory read hook breaks far returns), but it makes those
+// accesses from one call deeper than the plain ones: measured once with a probe, the depth
+// below the frame that started the CPU tells the halves apart, at no cost per instruction.
+
+uintptr_t runBase = 0;  // the frame that started the CPU (one CPU runs at a time)
+
+uintptr_t callDepth(const void* frame) { return runBase - reinterpret_cast<uintptr_t>(frame); }
+
+[[gnu::noinline]] uc_err runCpu(const UnicornLibrary& uc, uc_engine* engine, uint64_t start) {
+    runBase = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    return uc.uc_emu_start(engine, start, 0, 0, 0);
+}
+
+struct Probe {
+    std::vector<uintptr_t> depths;
 };
+
+[[gnu::noinline]] uint64_t probeRead(uc_engine*, uint64_t, unsigned, void* user) {
+    static_cast<Probe*>(user)->depths.push_back(callDepth(__builtin_frame_address(0)));
+    return 0;
+}
+
+[[gnu::noinline]] void probeWrite(uc_engine*, uint64_t, unsigned, uint64_t, void* user) {
+    static_cast<Probe*>(user)->depths.push_back(callDepth(__builtin_frame_address(0)));
+}
+
+const CallDepths& callDepths(const UnicornLibrary& uc) {
+    static CallDepths depths;
+    static bool measured = false;
+    if (measured) return depths;
+    measured = true;
+    // mov ax, 0200h; mov ds, ax; mov ax, [11h]; mov ax, [20h]; mov [31h], ax; mov [40h], ax; hlt
+    static uint8_t code[PAGE_BYTES] = {0xB8, 0x00, 0x02, 0x8E, 0xD8, 0xA1, 0x11, 0x00, 0xA1,
+                                       0x20, 0x00, 0xA3, 0x31, 0x00, 0xA3, 0x40, 0x00, 0xF4};
+    uc_engine* engine = nullptr;
+    if (uc.uc_open(UC_ARCH_X86, UC_MODE_16, &engine) != UC_ERR_OK) return depths;
+    Probe probe;
+    uint16_t segment = 0x0100;
+    if (uc.uc_mem_map_ptr(engine, 0x1000, PAGE_BYTES, UC_PROT_ALL, code) == UC_ERR_OK &&
+        uc.uc_mmio_map(engine, 0x2000, PAGE_BYTES, probeRead, &probe, probeWrite, &probe) ==
+            UC_ERR_OK &&
+        uc.uc_reg_write(engine, UC_X86_REG_CS, &segment) == UC_ERR_OK &&
+        runCpu(uc, engine, 0x1000) == UC_ERR_OK && probe.depths.size() == 6) {
+        // Two halves of the odd word, the even word, two bytes of the odd store, the even one.
+        const std::vector<uintptr_t>& at = probe.depths;
+        if (at[0] == at[1] && at[0] != at[2]) depths.splitRead = at[0];
+        if (at[3] == at[4] && at[3] != at[5]) depths.splitStore = at[3];
+    }
+    uc.uc_close(engine);
+    return depths;
+}
 
 }  // namespace
 
-// ---- The emulator and its hooks --------------------------------------------------------
+// ---- The emulator and its callbacks ------------------------------------------------------
+//
+// Unicorn 2.0.1 costs: a load from mapped RAM takes a few ns and a store over 100 ns (every
+// store goes through its self-modifying-code check), while a callback costs about 35 ns either
+// way. So only the image's code pages are mapped as memory (the driver may read them, and
+// stores there trap); everything else reaches the bench through callbacks into the address
+// space, which passes the window to the adapter and checks each other byte the driver touches
+// as the native build does.
 
 struct CpuHost::Cpu {
+    const UnicornLibrary& uc;
+    Machine& machine;
+    AddressSpace& memory;
+    VgaModel& vga;
+    CpuHost& host;
+    const CallDepths& depths;
     uc_engine* engine = nullptr;
-    uc_hook counter = 0;
     int pendingInterrupt = -1;  // set by the interrupt hook, delivered by the run loop
     uint32_t imageStart = 0;
     uint32_t imageEnd = 0;
-    std::vector<std::unique_ptr<ThroughRange>> throughRanges;
+    uint32_t codeEnd = 0;  // the code pages, mapped as memory: [imageStart, codeEnd)
 
+    // Runs of straight-line code (translated blocks) of the current outermost call.
+    uint64_t blocks = 0;
+    uint64_t budget = CPU_CALL_BLOCKS;
+    bool overBudget = false;
+    uc_hook counter = 0;  // the bench's instruction count
+
+    // The first half of a split word read, waiting for its second.
+    bool splitReadOpen = false;
+    uint32_t splitReadAt = 0;
+    // The byte stores of a split store: where the next would follow, and how far back it goes
+    // once the store has run past the end of its segment.
+    bool storeRunOpen = false;
+    uint32_t storeRunStart = 0;
+    uint32_t storeRunNext = 0;
+    uint32_t storeRunWrap = 0;
+    std::vector<std::pair<uint32_t, uint8_t>> overwritten;  // code bytes a store replaced
+
+    struct Range {
+        Cpu* cpu;
+        uint32_t start;
+    };
+    std::vector<std::unique_ptr<Range>> ranges;
+
+    Cpu(const UnicornLibrary& api, Machine& m, CpuHost& h)
+        : uc(api), machine(m), memory(m.memory), vga(m.vga), host(h), depths(callDepths(api)) {}
     ~Cpu() {
-        if (engine != nullptr) uc_close(engine);
+        if (engine != nullptr) uc.uc_close(engine);
     }
     uint16_t read16(int reg) const {
         uint16_t value = 0;
-        uc_reg_read(engine, reg, &value);
+        uc.uc_reg_read(engine, reg, &value);
         return value;
     }
     uint32_t read32(int reg) const {
         uint32_t value = 0;
-        uc_reg_read(engine, reg, &value);
+        uc.uc_reg_read(engine, reg, &value);
         return value;
     }
-    void write16(int reg, uint16_t value) { uc_reg_write(engine, reg, &value); }
-    void write32(int reg, uint32_t value) { uc_reg_write(engine, reg, &value); }
+    void write16(int reg, uint16_t value) { uc.uc_reg_write(engine, reg, &value); }
+    void write32(int reg, uint32_t value) { uc.uc_reg_write(engine, reg, &value); }
+
+    void putBackCode() {
+        for (const auto& [linear, byte] : overwritten) memory.ram()[linear] = byte;
+        overwritten.clear();
+    }
+    uint64_t read(uint32_t linear, unsigned size, uintptr_t depth);
+    void write(uint32_t linear, unsigned size, uint64_t value, uintptr_t depth);
+    // How far back the rest of an access from start goes: a segment's size when it ran past
+    // the end of its segment (a fault, and the native build's offsets wrap), else 0.
+    uint32_t pastSegmentEnd(uint32_t start, uint32_t end, const char* access);
 };
 
 namespace {
 
-// The emulator lets an offset run past 64 KB (32-bit addressing, a word at offset 0xFFFF);
-// the 386 in real mode faults. Which segment register an access used is not known here, so
-// strict mode reports an access that fits inside none of the five segments.
-void checkSegmentLimit(uc_engine* engine, const ThroughRange& range, uint32_t linear, unsigned size,
-                       const char* access) {
-    if (!range.memory->strict()) return;
-    static const int SEGMENTS[] = {UC_X86_REG_FS, UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS,
-                                   UC_X86_REG_GS};
-    for (int reg : SEGMENTS) {
-        uint16_t segment = 0;
-        uc_reg_read(engine, reg, &segment);
+using Cpu = CpuHost::Cpu;
+
+// An access from start to end (inclusive) that fits in none of the segment registers: a 386
+// faults there. True when it began in a segment and ran past its end.
+bool segmentEndFault(Cpu& cpu, uint32_t start, uint32_t end, const char* access) {
+    static int registers[] = {UC_X86_REG_FS, UC_X86_REG_GS, UC_X86_REG_ES,
+                              UC_X86_REG_DS, UC_X86_REG_SS, UC_X86_REG_CS};
+    uint16_t segments[6] = {};
+    void* values[6];
+    for (int i = 0; i < 6; ++i) values[i] = &segments[i];
+    cpu.uc.uc_reg_read_batch(cpu.engine, registers, values, 6);
+    const uint16_t* ranOut = nullptr;
+    for (const uint16_t& segment : segments) {
         const uint32_t base = uint32_t(segment) * 16;
-        if (linear >= base && linear + size - 1 <= base + 0xFFFF) return;
+        if (start < base || start - base >= SEGMENT_BYTES) continue;
+        if (end - base < SEGMENT_BYTES) return false;
+        if (ranOut == nullptr) ranOut = &segment;
     }
-    char text[96];
-    std::snprintf(text, sizeof text,
-                  "driver %s of %u bytes at %05X: past the 64 KB of every segment register", access,
-                  size, linear);
-    range.faults->record(text);
+    char text[112];
+    if (ranOut == nullptr) {
+        std::snprintf(text, sizeof text,
+                      "driver %s at %05X: past the 64 KB of every segment register", access,
+                      unsigned(start));
+        cpu.machine.faults.record(text);
+        return false;
+    }
+    const uint32_t base = uint32_t(*ranOut) * 16;
+    std::snprintf(text, sizeof text, "driver %s at %s runs past the end of the segment", access,
+                  farText(*ranOut, uint16_t(start - base)).c_str());
+    cpu.machine.faults.record(text);
+    return true;
 }
 
-uint64_t mmioRead(uc_engine* engine, uint64_t offset, unsigned size, void* user) {
-    const ThroughRange& range = *static_cast<ThroughRange*>(user);
-    const uint32_t linear = uint32_t(range.start + offset);
-    checkSegmentLimit(engine, range, linear, size, "read");
-    uint64_t value = 0;
-    for (unsigned i = 0; i < size; ++i)
-        value |= uint64_t(range.memory->driverRead(linear + i)) << (8 * i);
-    return value;
+}  // namespace
+
+uint32_t CpuHost::Cpu::pastSegmentEnd(uint32_t start, uint32_t end, const char* access) {
+    return segmentEndFault(*this, start, end, access) ? SEGMENT_BYTES : 0;
 }
 
-void mmioWrite(uc_engine* engine, uint64_t offset, unsigned size, uint64_t value, void* user) {
-    const ThroughRange& range = *static_cast<ThroughRange*>(user);
-    const uint32_t linear = uint32_t(range.start + offset);
-    checkSegmentLimit(engine, range, linear, size, "write");
-    for (unsigned i = 0; i < size; ++i)
-        range.memory->driverWrite(linear + i, uint8_t(value >> (8 * i)));
-}
-
-// Pages the CPU runs from or keeps its stacks in are mapped straight onto the bench's
-// memory; a write there still has to land in memory lent to the driver.
-void checkedWrite(uc_engine*, uc_mem_type, uint64_t address, int size, int64_t, void* user) {
-    Machine& machine = *static_cast<Machine*>(user);
-    for (int i = 0; i < size; ++i) {
-        const uint32_t linear = uint32_t(address + uint64_t(i));
-        if (machine.memory.strict() && !machine.memory.writableByDriver(linear)) {
-            char text[16];
-            std::snprintf(text, sizeof text, "%05X", linear);
-            machine.faults.record(std::string("driver write at ") + text + ": " +
-                                  machine.memory.describe(linear));
+uint64_t CpuHost::Cpu::read(uint32_t linear, unsigned size, uintptr_t depth) {
+    if (size == 2 && depth == depths.splitRead) {
+        // A half of the word at an odd address; the second comes right after the first.
+        if (splitReadOpen && linear == splitReadAt + 2) {
+            splitReadOpen = false;
+            uint32_t at = linear;
+            if ((linear & 15) == 0) at -= pastSegmentEnd(linear - 1, linear, "read");
+            return memory.driverRead(at);
         }
+        splitReadOpen = true;
+        splitReadAt = linear;
+        // The first page after the code pages may also hold the second half of the word just
+        // before it, whose first half the CPU read as memory: both bytes, for either use. They
+        // are the image's data, which the driver may read.
+        if (linear == codeEnd)
+            return uint64_t(memory.hostRead(linear)) | uint64_t(memory.hostRead(linear + 1)) << 8;
+        return uint64_t(memory.driverRead(linear + 1)) << 8;
     }
-}
-
-uint32_t portIn(uc_engine*, uint32_t port, int size, void* user) {
-    Machine& machine = *static_cast<Machine*>(user);
-    uint32_t value = 0;
-    for (int i = 0; i < size; ++i)
-        value |= uint32_t(machine.vga.portRead(uint16_t(port + uint32_t(i)))) << (8 * i);
+    uint64_t value = 0;
+    for (unsigned i = 0; i < size; ++i) value |= uint64_t(memory.driverRead(linear + i)) << (8 * i);
     return value;
 }
 
-void portOut(uc_engine*, uint32_t port, int size, uint32_t value, void* user) {
-    Machine& machine = *static_cast<Machine*>(user);
-    if (size == 2) {
-        machine.vga.portWriteWord(uint16_t(port), uint16_t(value));
+void CpuHost::Cpu::write(uint32_t linear, unsigned size, uint64_t value, uintptr_t depth) {
+    if (depth == depths.splitStore) {
+        // A byte of an unaligned store, the bytes in order: past the end of the segment when a
+        // later one opens a paragraph that is not in it.
+        uint32_t at = linear;
+        if (storeRunOpen && linear == storeRunNext) {
+            if (storeRunWrap == 0 && (linear & 15) == 0)
+                storeRunWrap = pastSegmentEnd(storeRunStart, linear, "write");
+            at -= storeRunWrap;
+        } else {
+            storeRunOpen = true;
+            storeRunStart = linear;
+            storeRunWrap = 0;
+        }
+        storeRunNext = linear + 1;
+        memory.driverWrite(at, uint8_t(value));
         return;
     }
-    for (int i = 0; i < size; ++i)
-        machine.vga.portWrite(uint16_t(port + uint32_t(i)), uint8_t(value >> (8 * i)));
+    storeRunOpen = false;
+    for (unsigned i = 0; i < size; ++i) memory.driverWrite(linear + i, uint8_t(value >> (8 * i)));
 }
 
-void interruptHook(uc_engine* engine, uint32_t number, void* user) {
-    static_cast<CpuHost::Cpu*>(user)->pendingInterrupt = int(number);
-    uc_emu_stop(engine);
+namespace {
+
+[[gnu::noinline]] uint64_t checkedRead(uc_engine*, uint64_t offset, unsigned size, void* user) {
+    const Cpu::Range& range = *static_cast<Cpu::Range*>(user);
+    const uint32_t linear = range.start + uint32_t(offset);
+    if (size == 1) return range.cpu->memory.driverRead(linear);
+    return range.cpu->read(linear, size, callDepth(__builtin_frame_address(0)));
+}
+
+[[gnu::noinline]] void checkedWrite(uc_engine*, uint64_t offset, unsigned size, uint64_t value,
+                                    void* user) {
+    const Cpu::Range& range = *static_cast<Cpu::Range*>(user);
+    range.cpu->write(range.start + uint32_t(offset), size, value,
+                     callDepth(__builtin_frame_address(0)));
+}
+
+// A store to a code page: fine where it lands in the data segment sharing the last page; a
+// fault elsewhere, and the bytes are put back when the block ends (the store itself cannot be
+// refused), as the native build refuses it.
+bool codePageWrite(uc_engine*, uc_mem_type, uint64_t address, int size, int64_t value, void* user) {
+    Cpu& cpu = *static_cast<Cpu*>(user);
+    for (int i = 0; i < size; ++i) {
+        const uint32_t linear = uint32_t(address) + uint32_t(i);
+        if (cpu.memory.writableByDriver(linear)) continue;
+        cpu.overwritten.emplace_back(linear, cpu.memory.ram()[linear]);
+        cpu.memory.driverWrite(linear, uint8_t(uint64_t(value) >> (8 * i)));
+    }
+    return true;
+}
+
+// At every translated block: the budget, the bench's instruction count, code bytes put back.
+void onBlock(uc_engine* engine, uint64_t address, uint32_t, void* user) {
+    Cpu& cpu = *static_cast<Cpu*>(user);
+    if (!cpu.overwritten.empty()) cpu.putBackCode();
+    if (++cpu.blocks > cpu.budget) {
+        cpu.overBudget = true;
+        cpu.uc.uc_emu_stop(engine);
+    }
+    (void)address;
 }
 
 void countInstruction(uc_engine*, uint64_t address, uint32_t, void* user) {
@@ -179,9 +370,33 @@ void countInstruction(uc_engine*, uint64_t address, uint32_t, void* user) {
     if (!host.profile.empty()) ++host.profile[address - uint32_t(host.imageSegment()) * 16];
 }
 
+uint32_t portIn(uc_engine*, uint32_t port, int size, void* user) {
+    Cpu& cpu = *static_cast<Cpu*>(user);
+    uint32_t value = 0;
+    for (int i = 0; i < size; ++i)
+        value |= uint32_t(cpu.vga.portRead(uint16_t(port + uint32_t(i)))) << (8 * i);
+    return value;
+}
+
+void portOut(uc_engine*, uint32_t port, int size, uint32_t value, void* user) {
+    Cpu& cpu = *static_cast<Cpu*>(user);
+    if (size == 2) {
+        cpu.vga.portWriteWord(uint16_t(port), uint16_t(value));
+        return;
+    }
+    for (int i = 0; i < size; ++i)
+        cpu.vga.portWrite(uint16_t(port + uint32_t(i)), uint8_t(value >> (8 * i)));
+}
+
+void interruptHook(uc_engine* engine, uint32_t number, void* user) {
+    Cpu& cpu = *static_cast<Cpu*>(user);
+    cpu.pendingInterrupt = int(number);
+    cpu.uc.uc_emu_stop(engine);
+}
+
 }  // namespace
 
-CpuHost::CpuHost(Machine& machine) : machine_(machine), cpu_(std::make_unique<Cpu>()) {}
+CpuHost::CpuHost(Machine& machine) : machine_(machine) {}
 
 CpuHost::~CpuHost() = default;
 
@@ -191,114 +406,109 @@ void CpuHost::fault(const std::string& what) {
 }
 
 bool CpuHost::mapMemory(std::string& error) {
-    uc_engine* uc = cpu_->engine;
-    uint8_t* ram = machine_.memory.ram();
-    const uint32_t codeStart = pageDown(cpu_->imageStart);
-    const uint32_t codeEnd = pageUp(cpu_->imageEnd);
-    const uint32_t stackStart = uint32_t(CPU_STACK_SEGMENT) * 16;
-    const uint32_t stackEnd = stackStart + CPU_STACK_TOP;
-    if (codeStart < PAGE_BYTES || codeEnd > stackStart) {
-        error = "the image does not fit between the vector table page and the host's stack";
+    Cpu& cpu = *cpu_;
+    uc_engine* engine = cpu.engine;
+    const uint32_t end = pageUp(AddressSpace::ADDRESS_LIMIT);
+    auto checked = [&](uint32_t start, uint32_t stop) {
+        if (stop <= start) return true;
+        cpu.ranges.push_back(std::make_unique<Cpu::Range>(Cpu::Range{&cpu, start}));
+        void* user = cpu.ranges.back().get();
+        return cpu.uc.uc_mmio_map(engine, start, stop - start, checkedRead, user, checkedWrite,
+                                  user) == UC_ERR_OK;
+    };
+    // Three mappings: Unicorn looks the mapping up for every access, and the last one found
+    // first, so the window shares the range of the memory around it.
+    const bool mapped =
+        checked(0, cpu.imageStart) &&
+        cpu.uc.uc_mem_map_ptr(engine, cpu.imageStart, cpu.codeEnd - cpu.imageStart,
+                              UC_PROT_READ | UC_PROT_EXEC,
+                              machine_.memory.ram() + cpu.imageStart) == UC_ERR_OK &&
+        checked(cpu.codeEnd, end);
+    if (!mapped) {
+        error = "cannot map memory for the CPU";
         return false;
     }
-    // Straight onto the bench's bytes: the image, the host's stack, the ROM segment of traps.
-    struct Direct {
-        uint32_t start, end;
-    };
-    const Direct direct[] = {{codeStart, codeEnd}, {stackStart, stackEnd}, {ROM_START, ROM_END}};
-    for (const Direct& range : direct) {
-        if (uc_mem_map_ptr(uc, range.start, range.end - range.start, UC_PROT_ALL,
-                           ram + range.start) != UC_ERR_OK) {
-            error = "cannot map memory for the CPU";
-            return false;
-        }
-    }
-    // Everything else through the address space: the window, host memory, strict checks.
-    const Direct through[] = {{0, codeStart},
-                              {codeEnd, stackStart},
-                              {stackEnd, ROM_START},
-                              {ROM_END, pageUp(AddressSpace::ADDRESS_LIMIT)}};
-    for (const Direct& range : through) {
-        if (range.end <= range.start) continue;
-        cpu_->throughRanges.push_back(std::make_unique<ThroughRange>(
-            ThroughRange{&machine_.memory, &machine_.faults, range.start}));
-        void* user = cpu_->throughRanges.back().get();
-        if (uc_mmio_map(uc, range.start, range.end - range.start, mmioRead, user, mmioWrite,
-                        user) != UC_ERR_OK) {
-            error = "cannot map the address space for the CPU";
-            return false;
-        }
-    }
-    for (const Direct& range : {direct[0], direct[1]}) {
-        uc_hook hook;
-        uc_hook_add(uc, &hook, UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(checkedWrite), &machine_,
-                    range.start, range.end - 1);
-    }
+    uc_hook hook;
+    cpu.uc.uc_hook_add(engine, &hook, UC_HOOK_MEM_WRITE_PROT,
+                       reinterpret_cast<void*>(codePageWrite), &cpu, cpu.imageStart,
+                       cpu.codeEnd - 1);
+    cpu.uc.uc_hook_add(engine, &hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(onBlock), &cpu,
+                       cpu.imageStart, cpu.codeEnd - 1);
     return true;
 }
 
 // Code translated before the hook came or went keeps its old instrumentation: flushed.
 void CpuHost::countInstructions(bool on) {
-    if (on && cpu_->counter == 0) {
-        uc_hook_add(cpu_->engine, &cpu_->counter, UC_HOOK_CODE,
-                    reinterpret_cast<void*>(countInstruction), this, cpu_->imageStart,
-                    cpu_->imageEnd - 1);
-    } else if (!on && cpu_->counter != 0) {
-        uc_hook_del(cpu_->engine, cpu_->counter);
-        cpu_->counter = 0;
+    if (!cpu_) return;
+    Cpu& cpu = *cpu_;
+    if (on && cpu.counter == 0) {
+        cpu.uc.uc_hook_add(cpu.engine, &cpu.counter, UC_HOOK_CODE,
+                           reinterpret_cast<void*>(countInstruction), this, cpu.imageStart,
+                           cpu.codeEnd - 1);
+    } else if (!on && cpu.counter != 0) {
+        cpu.uc.uc_hook_del(cpu.engine, cpu.counter);
+        cpu.counter = 0;
     }
-    uc_ctl(cpu_->engine, UC_CTL_WRITE(UC_CTL_TB_FLUSH, 0));
+    cpu.uc.uc_ctl(cpu.engine, UC_CTL_WRITE(UC_CTL_TB_FLUSH, 0));
 }
 
 // ---- Loading ---------------------------------------------------------------------------
 
 bool CpuHost::load(const std::vector<uint8_t>& file, std::string& error, uint16_t segment) {
+    const UnicornLibrary* api = loadUnicorn(error);
+    if (api == nullptr) return false;
     image::MzFile mz;
     if (!image::readMz(file, mz, error)) return false;
     if (mz.loadModule.size() < PROCEDURE_OFFSETS + PROC_COUNT * 2u) {
         error = "the load module is too short for the entry table";
         return false;
     }
+    if (uint32_t(segment) * 16 % PAGE_BYTES != 0) {
+        error = "the image must start a page: " + farText(segment, 0) + " does not";
+        return false;
+    }
+    cpu_ = std::make_unique<Cpu>(*api, machine_, *this);
+    Cpu& cpu = *cpu_;
     imageSegment_ = segment;
     moduleBytes_ = uint32_t(mz.loadModule.size());
-    cpu_->imageStart = uint32_t(segment) * 16;
-    cpu_->imageEnd = cpu_->imageStart + moduleBytes_;
-    if (cpu_->imageEnd > uint32_t(CPU_STACK_SEGMENT) * 16) {
+    cpu.imageStart = uint32_t(segment) * 16;
+    cpu.imageEnd = cpu.imageStart + moduleBytes_;
+    if (cpu.imageEnd > uint32_t(CPU_STACK_SEGMENT) * 16) {
         error = "the image (" + std::to_string(moduleBytes_) + " bytes) is too large to load at " +
                 farText(segment, 0);
         return false;
     }
     image::relocateInto(mz, segment, machine_.memory.ram());
-    dataSegment_ = machine_.memory.hostReadWord(cpu_->imageStart + DATA_SEGMENT_WORD_OFFSET);
+    dataSegment_ = machine_.memory.hostReadWord(cpu.imageStart + DATA_SEGMENT_WORD_OFFSET);
     const uint32_t dataStart = uint32_t(dataSegment_) * 16;
-    if (dataStart < cpu_->imageStart || dataStart >= cpu_->imageEnd) {
+    if (dataStart < cpu.imageStart || dataStart >= cpu.imageEnd) {
         error = "the data-segment word at 0x68 points outside the image";
         return false;
     }
+    cpu.codeEnd = std::min(pageUp(dataStart), pageUp(cpu.imageEnd));
     AddressSpace& memory = machine_.memory;
-    memory.lend(cpu_->imageStart, dataStart - cpu_->imageStart, RegionOwner::DRIVER_IMAGE,
-                "image code", RegionAccess::READ_ONLY);
-    memory.lend(dataStart, cpu_->imageEnd - dataStart, RegionOwner::DRIVER_DATA, "image data");
+    memory.lend(cpu.imageStart, dataStart - cpu.imageStart, RegionOwner::DRIVER_IMAGE, "image code",
+                RegionAccess::READ_ONLY);
+    memory.lend(dataStart, cpu.imageEnd - dataStart, RegionOwner::DRIVER_DATA, "image data");
     memory.lend(uint32_t(CPU_STACK_SEGMENT) * 16, CPU_STACK_TOP, RegionOwner::TEST_BLOCK,
                 "host stack");
-    // The ROM segment: a HLT at every address, so a jump to any of its gates stops the CPU.
-    for (uint32_t at = ROM_START; at < ROM_END; ++at) memory.ram()[at] = HLT;
     // INT 10h's vector.
     memory.hostWriteWord(VIDEO_INTERRUPT * 4, CPU_VIDEO_BIOS_TRAP);
     memory.hostWriteWord(VIDEO_INTERRUPT * 4 + 2, HOST_GATE_SEGMENT);
 
-    if (uc_open(UC_ARCH_X86, UC_MODE_16, &cpu_->engine) != UC_ERR_OK) {
+    if (api->uc_open(UC_ARCH_X86, UC_MODE_16, &cpu.engine) != UC_ERR_OK) {
+        cpu.engine = nullptr;
         error = "cannot start the emulated CPU";
         return false;
     }
     if (!mapMemory(error)) return false;
     uc_hook hook;
-    uc_hook_add(cpu_->engine, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(portIn), &machine_, 1, 0,
-                UC_X86_INS_IN);
-    uc_hook_add(cpu_->engine, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(portOut), &machine_, 1,
-                0, UC_X86_INS_OUT);
-    uc_hook_add(cpu_->engine, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(interruptHook),
-                cpu_.get(), 1, 0);
+    api->uc_hook_add(cpu.engine, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(portIn), &cpu, 1, 0,
+                     UC_X86_INS_IN);
+    api->uc_hook_add(cpu.engine, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(portOut), &cpu, 1, 0,
+                     UC_X86_INS_OUT);
+    api->uc_hook_add(cpu.engine, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(interruptHook), &cpu,
+                     1, 0);
     bindProcedureGates();
     return true;
 }
@@ -318,6 +528,10 @@ void CpuHost::bindProcedureGates() {
     }
 }
 
+void CpuHost::setBlockBudget(uint64_t blocks) {
+    if (cpu_) cpu_->budget = blocks;
+}
+
 // ---- Calls into the CPU ----------------------------------------------------------------
 
 uint32_t CpuHost::call(FarPtr procedure, std::span<const uint16_t> words) {
@@ -328,10 +542,12 @@ uint32_t CpuHost::call(FarPtr procedure, std::span<const uint16_t> words) {
         cpu.write32(UC_X86_REG_ESP, uint32_t(entryState.espHigh) << 16 | CPU_STACK_TOP);
         cpu.write32(UC_X86_REG_EBP, uint32_t(entryState.ebpHigh) << 16 | 0x1234);
         cpu.write32(UC_X86_REG_EFLAGS, entryState.directionFlag ? 0x0402u : 0x0002u);
+        cpu.blocks = 0;
+        cpu.overBudget = false;
         failed_ = false;
     } else {
-        uc_context_alloc(cpu.engine, &saved);
-        uc_context_save(cpu.engine, saved);
+        cpu.uc.uc_context_alloc(cpu.engine, &saved);
+        cpu.uc.uc_context_save(cpu.engine, saved);
     }
     const uint16_t ss = cpu.read16(UC_X86_REG_SS);
     uint16_t sp = cpu.read16(UC_X86_REG_SP);
@@ -360,8 +576,8 @@ uint32_t CpuHost::call(FarPtr procedure, std::span<const uint16_t> words) {
         lastCall = {stackBefore, stackAfter, cpu.read32(UC_X86_REG_ESP),
                     (cpu.read32(UC_X86_REG_EFLAGS) & FLAG_DIRECTION) != 0};
     } else {
-        uc_context_restore(cpu.engine, saved);
-        uc_context_free(saved);
+        cpu.uc.uc_context_restore(cpu.engine, saved);
+        cpu.uc.uc_context_free(saved);
     }
     return result;
 }
@@ -372,21 +588,37 @@ bool CpuHost::runUntilReturn() {
         if (failed_) return false;
         const uint32_t start = uint32_t(cpu.read16(UC_X86_REG_CS)) * 16 + cpu.read16(UC_X86_REG_IP);
         ++emulationRuns;
-        const uc_err status = uc_emu_start(cpu.engine, start, 0, RUN_TIMEOUT_MICROSECONDS, 0);
-        if (status != UC_ERR_OK) {
-            fault(std::string("the CPU stopped (") + uc_strerror(status) + ") at " +
-                  farText(cpu.read16(UC_X86_REG_CS), cpu.read16(UC_X86_REG_IP)));
-            return false;
-        }
+        const uc_err status = runCpu(cpu.uc, cpu.engine, start);
+        cpu.putBackCode();
+        cpu.splitReadOpen = false;
+        cpu.storeRunOpen = false;
         const uint16_t cs = cpu.read16(UC_X86_REG_CS);
         const uint16_t ip = cpu.read16(UC_X86_REG_IP);
-        if (cs == HOST_GATE_SEGMENT && uint16_t(ip - 1) == CPU_RETURN_TRAP) return true;
+        if (cpu.overBudget) {
+            fault("the call ran " + std::to_string(cpu.budget) +
+                  " blocks of instructions without returning; stopped at " + farText(cs, ip));
+            return false;
+        }
+        // The ROM segment is not memory the CPU can run: a jump there stops it at the gate.
+        if (status == UC_ERR_FETCH_PROT || status == UC_ERR_FETCH_UNMAPPED) {
+            if (cs == HOST_GATE_SEGMENT && ip == CPU_RETURN_TRAP) return true;
+            if (cs == HOST_GATE_SEGMENT) {
+                if (!serviceTrap(ip)) return false;
+                continue;
+            }
+            fault("the CPU jumped to " + farText(cs, ip) + ", where no code is");
+            return false;
+        }
+        if (status != UC_ERR_OK) {
+            fault(std::string("the CPU stopped (") + cpu.uc.uc_strerror(status) + ") at " +
+                  farText(cs, ip));
+            return false;
+        }
         if (!handleStop()) return false;
     }
 }
 
-// Why the CPU stopped, other than the return: an interrupt, a trap in the ROM segment, a
-// halt of the driver, or the timeout.
+// Why the CPU stopped, other than a jump to the ROM segment: an interrupt or a halt.
 bool CpuHost::handleStop() {
     Cpu& cpu = *cpu_;
     const uint16_t cs = cpu.read16(UC_X86_REG_CS);
@@ -415,22 +647,21 @@ bool CpuHost::handleStop() {
         cpu.write16(UC_X86_REG_IP, offset);
         return true;
     }
+    constexpr uint8_t HLT = 0xF4;
     const uint32_t at = uint32_t(cs) * 16 + uint16_t(ip - 1);
-    if (machine_.memory.ram()[at] == HLT && cs == HOST_GATE_SEGMENT)
-        return serviceTrap(uint16_t(ip - 1));
     if (at >= cpu.imageStart && at < cpu.imageEnd && machine_.memory.ram()[at] == HLT) {
         const uint32_t text = uint32_t(cpu.read16(UC_X86_REG_DS)) * 16 + cpu.read16(UC_X86_REG_SI);
         std::string why;
-        for (uint32_t i = text; i < text + 80 && machine_.memory.ram()[i] != 0; ++i)
-            why += char(machine_.memory.ram()[i]);
+        for (uint32_t i = text; i < text + 80 && machine_.memory.hostRead(i) != 0; ++i)
+            why += char(machine_.memory.hostRead(i));
         fault("the driver halted at " + farText(cs, uint16_t(ip - 1)) + ": " + why);
         return false;
     }
-    fault("the CPU stopped at " + farText(cs, ip) + " (timeout or a jump to nowhere)");
+    fault("the CPU stopped at " + farText(cs, ip) + " for no reason it gave");
     return false;
 }
 
-// A trap in the ROM segment: the video BIOS, or a far call to one of the host's gates.
+// A jump to the ROM segment: the video BIOS, or a far call to one of the host's gates.
 bool CpuHost::serviceTrap(uint16_t offset) {
     if (offset == CPU_VIDEO_BIOS_TRAP) {
         videoBios();

@@ -9,9 +9,13 @@
 //     traps there and is made natively; the host's own stack and the words on it are those
 //     of the emulated machine;
 //   - INT 10h goes through the interrupt vector table to a trap that calls the BIOS model;
-//     IN and OUT reach the adapter's ports; the window and all memory the host lends are
-//     reached through the address space, so strict mode sees the image's accesses too.
-// The CPU is Unicorn's; only this file and its .cpp use it.
+//     IN and OUT reach the adapter's ports; the window goes to the adapter and all other
+//     memory the driver touches through the address space, so strict mode sees the image's
+//     accesses as it sees the native build's;
+//   - a call runs at most a budget of translated blocks (runs of straight-line instructions,
+//     counted at no cost per instruction), so runaway code stops the same way on every
+//     machine, sanitizers or not.
+// The CPU is Unicorn's, loaded when the first image is: a native run never loads it.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -29,10 +33,15 @@ constexpr uint16_t IMAGE_LOAD_SEGMENT = 0x0400;
 // The host's stack for calls into the CPU: a page below the host's memory arena.
 constexpr uint16_t CPU_STACK_SEGMENT = 0x0F00;
 constexpr uint16_t CPU_STACK_TOP = 0x1000;
-// Traps in the ROM segment (HOST_GATE_SEGMENT), which is filled with HLT: where the
+// Traps in the ROM segment (HOST_GATE_SEGMENT), where the CPU cannot run: where the
 // outermost call returns to, and the INT 10h handler the vector table points at.
 constexpr uint16_t CPU_RETURN_TRAP = 0xFFF0;
 constexpr uint16_t CPU_VIDEO_BIOS_TRAP = 0xF065;
+// Blocks one outermost call may run, services and nested calls included. The heaviest call
+// a session can make, the longest display list of full-screen fills in the 1024 x 768 mode,
+// runs about 2 x 10^8 (a fill about 33,000); a tight runaway loop reaches the budget in
+// seconds, on every machine at the same instruction.
+constexpr uint64_t CPU_CALL_BLOCKS = 1'000'000'000;
 
 // What the CPU holds on entry to a call, for the tests of the entry thunks.
 struct CpuEntryState {
@@ -55,8 +64,9 @@ class CpuHost {
     CpuHost(const CpuHost&) = delete;
     CpuHost& operator=(const CpuHost&) = delete;
 
-    // Loads the MZ file's bytes at segment, relocates it, binds a gate at each procedure
-    // and makes the image the machine's driver. False with a message on a bad file.
+    // Loads the MZ file's bytes at segment (which starts a page), relocates it, binds a gate
+    // at each procedure and makes the image the machine's driver. False with a message on a
+    // bad file, or when the emulated CPU's library cannot be loaded.
     bool load(const std::vector<uint8_t>& file, std::string& error,
               uint16_t segment = IMAGE_LOAD_SEGMENT);
 
@@ -65,8 +75,9 @@ class CpuHost {
     // CPU called) run on the stack where the CPU stood.
     uint32_t call(FarPtr procedure, std::span<const uint16_t> words);
 
-    CpuEntryState entryState;  // applied to the outermost calls that follow
-    CpuCallRecord lastCall;    // of the last outermost call
+    CpuEntryState entryState;              // applied to the outermost calls that follow
+    void setBlockBudget(uint64_t blocks);  // per outermost call
+    CpuCallRecord lastCall;                // of the last outermost call
     uint16_t imageSegment() const { return imageSegment_; }
     uint16_t dataSegment() const { return dataSegment_; }
     uint32_t moduleBytes() const { return moduleBytes_; }

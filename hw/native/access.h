@@ -54,6 +54,7 @@ uint8_t peekbChecked(uint32_t linear);
 void pokebChecked(uint32_t linear, uint8_t value);
 void resolveSource(uint16_t segment);
 uint8_t peekbHeldChecked(uint16_t offset);
+uint16_t peekwHeldChecked(uint16_t offset);
 void pokebHeldSourceChecked(uint16_t offset, uint8_t value);
 void resolveDestination(uint16_t segment);
 void pokebHeldChecked(uint16_t offset, uint8_t value);
@@ -114,8 +115,7 @@ namespace hw {
     const native::HeldSource& source = native::heldSource;
     if (uint64_t(uint32_t(at) - source.start) + 1 < source.size) [[likely]]
         return uint16_t(source.bytes[at] | source.bytes[at + 1] << 8);
-    const uint8_t low = native::peekbHeldChecked(at);
-    return uint16_t(low | native::peekbHeldChecked(uint16_t(at + 1)) << 8);
+    return native::peekwHeldChecked(at);
 }
 
 [[gnu::always_inline]] inline void pokebHeldSource(uint16_t offset, uint8_t value) {

@@ -25,6 +25,18 @@ sim::Machine& machine() {
     }
     return *bound;
 }
+
+// The second byte of a word at offset 0xFFFF: past the end of the segment, where a 386 faults,
+// so the bench reports it (in both builds, in the same words); the byte wraps to offset 0.
+FarPtr secondByte(FarPtr word, const char* access) {
+    if (word.offset == 0xFFFF) {
+        char text[80];
+        std::snprintf(text, sizeof text, "driver %s at %04X:FFFF runs past the end of the segment",
+                      access, word.segment);
+        machine().faults.record(text);
+    }
+    return farAdd(word, 1);
+}
 }  // namespace
 
 constinit PlainMemory plainMemory;
@@ -81,6 +93,12 @@ uint8_t peekbHeldChecked(uint16_t offset) {
     return memory.driverRead(linear);
 }
 
+uint16_t peekwHeldChecked(uint16_t offset) {
+    const uint8_t low = peekbHeldChecked(offset);
+    secondByte(FarPtr{offset, heldSource.segment}, "read");
+    return uint16_t(low | peekbHeldChecked(uint16_t(offset + 1)) << 8);
+}
+
 void pokebHeldSourceChecked(uint16_t offset, uint8_t value) {
     if (!heldSource.held) halt("pokebHeldSource with no source segment held");
     machine().memory.driverWrite(uint32_t(heldSource.segment) * 16 + offset, value);
@@ -111,14 +129,14 @@ uint16_t peekw(FarPtr p) {
     native::dropHeldSource();
     sim::AddressSpace& memory = machine().memory;
     const uint8_t low = memory.driverRead(linearAddress(p));
-    return uint16_t(low | memory.driverRead(linearAddress(farAdd(p, 1))) << 8);
+    return uint16_t(low | memory.driverRead(linearAddress(native::secondByte(p, "read"))) << 8);
 }
 
 void pokew(FarPtr p, uint16_t value) {
     native::dropHeldSource();
     sim::AddressSpace& memory = machine().memory;
     memory.driverWrite(linearAddress(p), uint8_t(value));
-    memory.driverWrite(linearAddress(farAdd(p, 1)), uint8_t(value >> 8));
+    memory.driverWrite(linearAddress(native::secondByte(p, "write")), uint8_t(value >> 8));
 }
 
 void copyFar(FarPtr destination, FarPtr source, uint16_t count) {

@@ -1,7 +1,10 @@
 // The CPU host on tiny hand-assembled images: what it must catch or carry that the real
 // driver rarely shows — a far call out to a host gate, INT 10h through the vector table, an
-// unbalanced return, a halt with its reason, an offset past 64 KB.
+// unbalanced return, a halt with its reason, a word past the end of its segment, a store to
+// the code, a loop that never returns.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <string>
 #include <vector>
@@ -26,9 +29,12 @@ void putWord(std::vector<uint8_t>& bytes, size_t at, uint16_t value) {
 }
 
 // An image whose every procedure runs the given code (at most CODE_STEP bytes), with a
-// message at the data segment's start.
-std::vector<uint8_t> tinyImage(const std::vector<uint8_t>& code) {
-    std::vector<uint8_t> module(MODULE_BYTES, 0);
+// message at the data segment's start; data bytes from data's start follow.
+std::vector<uint8_t> tinyImage(const std::vector<uint8_t>& code,
+                               const std::vector<uint8_t>& data = {}) {
+    std::vector<uint8_t> module(std::max<size_t>(MODULE_BYTES, DATA_PARAGRAPH * 16 + data.size()),
+                                0);
+    std::copy(data.begin(), data.end(), module.begin() + DATA_PARAGRAPH * 16);
     std::vector<image::MzRelocation> relocations;
     for (uint16_t slot = 0; slot < ENTRY_COUNT; ++slot) {
         putWord(module, slot * 4u, uint16_t(CODE_OFFSET + slot * CODE_STEP));
@@ -49,9 +55,9 @@ struct TinyMachine {
     sim::Machine machine;
     sim::CpuHost cpu{machine};
 
-    explicit TinyMachine(const std::vector<uint8_t>& code) {
+    explicit TinyMachine(const std::vector<uint8_t>& code, const std::vector<uint8_t>& data = {}) {
         std::string error;
-        EXPECT_TRUE(cpu.load(tinyImage(code), error)) << error;
+        EXPECT_TRUE(cpu.load(tinyImage(code, data), error)) << error;
     }
     uint32_t call(uint16_t slot, const std::vector<uint16_t>& words) {
         return machine.gates.call(machine.entry(slot), words);
@@ -120,7 +126,19 @@ TEST(CpuHost, ReportsWhatTheCpuCannotGoOnFrom) {
          {0xB8, 0x00, 0x20, 0x8E, 0xE0, 0x64, 0xA1, 0xFF, 0xFF, 0xCB},
          SLOT_WITHOUT_WORDS,
          {},
-         "past the 64 KB"},
+         "driver read at 2000:FFFF runs past the end of the segment"},
+        // mov ax, 2000h; mov gs, ax; mov gs:[0FFFFh], ax; retf
+        {"word written at offset FFFF",
+         {0xB8, 0x00, 0x20, 0x8E, 0xE8, 0x65, 0xA3, 0xFF, 0xFF, 0xCB},
+         SLOT_WITHOUT_WORDS,
+         {},
+         "driver write at 2000:FFFF runs past the end of the segment"},
+        // mov byte cs:[00B0h], 90h; retf
+        {"store to the code",
+         {0x2E, 0xC6, 0x06, 0xB0, 0x00, 0x90, 0xCB},
+         SLOT_WITHOUT_WORDS,
+         {},
+         "driver write to read-only at 040B0"},
         // int 21h; retf
         {"interrupt with no handler", {0xCD, 0x21, 0xCB}, SLOT_WITHOUT_WORDS, {}, "INT 33"},
         // call far F000:0400 (no gate there); retf
@@ -138,6 +156,47 @@ TEST(CpuHost, ReportsWhatTheCpuCannotGoOnFrom) {
             << (tiny.machine.faults.lines().empty() ? std::string("no fault")
                                                     : tiny.machine.faults.lines()[0]);
     }
+}
+
+// Where a faulting access lands: the second byte of the word at 2000:FFFF wraps to 2000:0000,
+// as natively, and the store to the code is refused.
+TEST(CpuHost, FaultingAccessesLandAsNatively) {
+    // mov ax, 2000h; mov gs, ax; mov gs:[0FFFFh], ax; mov byte cs:[00B0h], 90h; retf
+    TinyMachine tiny({0xB8, 0x00, 0x20, 0x8E, 0xE8, 0x65, 0xA3, 0xFF, 0xFF, 0x2E, 0xC6, 0x06, 0xB0,
+                      0x00, 0x90, 0xCB});
+    const uint8_t code = tiny.machine.memory.hostRead(0x40B0);
+    tiny.call(SLOT_WITHOUT_WORDS, {});
+    EXPECT_EQ(tiny.machine.memory.hostRead(0x20000), 0x20);
+    EXPECT_EQ(tiny.machine.memory.hostRead(0x30000), 0x00);
+    EXPECT_EQ(tiny.machine.memory.hostRead(0x40B0), code);
+}
+
+// The words just before and just after the end of the code pages, read from the data segment:
+// the CPU splits both, one half read as memory.
+TEST(CpuHost, OddWordsAroundTheEndOfTheCodePages) {
+    // mov ax, cs; add ax, 30h; mov ds, ax; mov ax, [0CFFh]; mov dx, [0D01h]; retf
+    std::vector<uint8_t> data(0xE00, 0);
+    data[0xCFF] = 0x11;
+    data[0xD00] = 0x22;
+    data[0xD01] = 0x33;
+    data[0xD02] = 0x44;
+    TinyMachine tiny(
+        {0x8C, 0xC8, 0x05, 0x30, 0x00, 0x8E, 0xD8, 0xA1, 0xFF, 0x0C, 0x8B, 0x16, 0x01, 0x0D, 0xCB},
+        data);
+    EXPECT_EQ(tiny.call(SLOT_WITHOUT_WORDS, {}), 0x44332211u);
+    EXPECT_EQ(tiny.machine.faults.count(), 0u) << tiny.machine.faults.lines()[0];
+}
+
+// A loop that never returns stops at the budget, on every machine at the same point; the next
+// call starts with the whole budget again.
+TEST(CpuHost, RunawayCodeStopsAtTheBudget) {
+    TinyMachine tiny({0xEB, 0xFE});  // jmp $
+    tiny.cpu.setBlockBudget(5000);
+    tiny.call(SLOT_WITHOUT_WORDS, {});
+    EXPECT_TRUE(tiny.faultMentions("ran 5000 blocks of instructions without returning"));
+    tiny.machine.faults.clear();
+    tiny.call(SLOT_WITHOUT_WORDS, {});
+    EXPECT_EQ(tiny.machine.faults.count(), 1u);
 }
 
 TEST(CpuHost, RefusesFilesThatAreNotDriverImages) {

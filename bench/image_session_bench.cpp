@@ -1,0 +1,164 @@
+// A session on the 16-bit image against the same session on the native build, in one run:
+// the same entry calls through the entry table of a machine opened on the test configuration
+// (80 x 25 cells of 14-line glyphs). Two sessions: 100 screens of text (25 lines of 80
+// characters each, a new colour per line), and 200 scrolls (the screen moved up a line, a new
+// last line written). And the CPU time of an empty native `vgacell run`, process start
+// included, which never loads the emulated CPU's library.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/goal_lines.h"
+#include "sim/cpu_host.h"
+#include "sim/machine.h"
+#include "tools/config/config_builder.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr uint16_t SLOT_OPEN = 1;
+constexpr uint16_t SLOT_CLOSE = 2;
+constexpr uint16_t SLOT_SET_POSITION = 5;
+constexpr uint16_t SLOT_WRITE_TEXT = 6;
+constexpr uint16_t SLOT_MOVE_BLOCK = 11;
+constexpr uint16_t COLUMNS = 80;
+constexpr uint16_t ROWS = 25;
+constexpr int SCREENS = 100;
+constexpr int SCROLLS = 200;
+constexpr int LINE_VARIANTS = 7;
+constexpr double GOAL_SESSION = 10;
+constexpr double GOAL_EMPTY_RUN_MS = 10;
+
+// A machine with the driver of one build opened, and lines of text in host memory.
+struct OpenedMachine {
+    sim::Machine machine;
+    bool ready = false;
+    std::vector<FarPtr> lines;
+
+    explicit OpenedMachine(bool image) {
+        machine.bind();
+        std::string error;
+        if (image && !sim::loadImageDriver(machine, VGACELL_IMAGE_PATH, error)) return;
+        machine.host.addFile(tools::TEST_FONT_FILE, tools::testFont());
+        const uint32_t resource = machine.host.createResource(tools::testConfiguration());
+        const FarPtr table = machine.host.servicesTable();
+        ready = call(SLOT_OPEN, {table.segment, table.offset, uint16_t(resource >> 16),
+                                 uint16_t(resource), 0, 0, 0}) == 0;
+        for (int variant = 0; variant < LINE_VARIANTS; ++variant) {
+            std::vector<uint8_t> text(COLUMNS);
+            for (size_t i = 0; i < text.size(); ++i)
+                text[i] = uint8_t(' ' + (variant * 7 + i) % 95);
+            const uint32_t linear =
+                machine.memory.allocate(COLUMNS, sim::RegionOwner::TEST_BLOCK, "line");
+            machine.memory.hostWriteBytes(linear, text);
+            lines.push_back(FarPtr{uint16_t(linear & 15), uint16_t(linear >> 4)});
+        }
+    }
+    ~OpenedMachine() {
+        if (ready) call(SLOT_CLOSE, {});
+        sim::unloadImageDriver(machine);
+    }
+    uint32_t call(uint16_t slot, const std::vector<uint16_t>& words) {
+        return machine.gates.call(machine.entry(slot), words) & 0xFFFF;
+    }
+    void writeLine(uint16_t row, int variant) {
+        const FarPtr text = lines[size_t(variant % LINE_VARIANTS)];
+        call(SLOT_SET_POSITION, {0, row});
+        call(SLOT_WRITE_TEXT, {COLUMNS, text.segment, text.offset, uint16_t(variant % 16)});
+    }
+};
+
+template <typename Session>
+void playSession(benchmark::State& state, bool image, Session session) {
+    OpenedMachine opened(image);
+    if (!opened.ready) {
+        state.SkipWithError("the driver did not load or open");
+        return;
+    }
+    state.SetLabel(image ? "image" : "native");
+    for (auto _ : state) session(opened);
+    if (opened.machine.faults.count() != 0)
+        state.SkipWithError(opened.machine.faults.lines()[0].c_str());
+}
+
+void textScreens(OpenedMachine& opened) {
+    for (int screen = 0; screen < SCREENS; ++screen)
+        for (uint16_t row = 0; row < ROWS; ++row) opened.writeLine(row, screen + row);
+}
+
+void scrolls(OpenedMachine& opened) {
+    for (int scroll = 0; scroll < SCROLLS; ++scroll) {
+        opened.call(SLOT_SET_POSITION, {0, 1});
+        opened.call(SLOT_MOVE_BLOCK, {COLUMNS, ROWS - 1, 0, 0});
+        opened.writeLine(ROWS - 1, scroll);
+    }
+}
+
+void BM_TextSessionNative(benchmark::State& state) { playSession(state, false, textScreens); }
+void BM_TextSessionImage(benchmark::State& state) { playSession(state, true, textScreens); }
+void BM_ScrollSessionNative(benchmark::State& state) { playSession(state, false, scrolls); }
+void BM_ScrollSessionImage(benchmark::State& state) { playSession(state, true, scrolls); }
+
+BENCHMARK(BM_TextSessionNative)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_TextSessionImage)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_ScrollSessionNative)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_ScrollSessionImage)->Unit(benchmark::kMillisecond)->Repetitions(3);
+VGACELL_GOAL_RATIO("image/native session", "BM_TextSessionImage", "BM_TextSessionNative",
+                   GOAL_SESSION);
+VGACELL_GOAL_RATIO("image/native scrolls", "BM_ScrollSessionImage", "BM_ScrollSessionNative",
+                   GOAL_SESSION);
+
+// CPU milliseconds of `vgacell run` on an empty session (user and system time of the child),
+// the least of the iterations: what starting the tool costs when nothing else does.
+void BM_EmptyNativeRun(benchmark::State& state) {
+    char path[] = "/tmp/vgacell-empty-session-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) {
+        state.SkipWithError("cannot create the empty session file");
+        return;
+    }
+    close(fd);
+    std::string binary = VGACELL_BINARY;
+    std::string command = "run";
+    char* argv[] = {binary.data(), command.data(), path, nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    double least = 1e9;
+    for (auto _ : state) {
+        pid_t child = 0;
+        if (posix_spawn(&child, binary.c_str(), &actions, nullptr, argv, environ) != 0) {
+            state.SkipWithError("cannot start vgacell");
+            break;
+        }
+        int status = 0;
+        rusage usage{};
+        wait4(child, &status, 0, &usage);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("vgacell run failed on the empty session");
+            break;
+        }
+        const double ms = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                          (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+        least = std::min(least, ms);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    std::remove(path);
+    state.counters["child_cpu_ms"] = least;
+    reportGoal("empty native run CPU ms", least, GOAL_EMPTY_RUN_MS);
+}
+
+BENCHMARK(BM_EmptyNativeRun)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+}  // namespace
