@@ -137,7 +137,8 @@ class VgaMemory {
     [[gnu::always_inline]] void storePlanes(PlaneWord& target, uint8_t value) {
         const uint8_t kind = storeKind_;
         if (kind & 8) {
-            if (kind & 4) return storeWithFunction<3>(target, value);
+            if (kind & 4) [[unlikely]]
+                return storeWithFunction<3>(target, value);
             return storeWithFunction<2>(target, value);
         }
         if (kind & 4) return storeAs<1, 0>(target, value);
