@@ -136,13 +136,13 @@ class VgaMemory {
     }
     [[gnu::always_inline]] void storePlanes(PlaneWord& target, uint8_t value) {
         const uint8_t kind = storeKind_;
+        if ((kind & 0x0C) == 0) return storeWithFunction<0>(target, value);
         if (kind & 8) {
             if (kind & 4) [[unlikely]]
                 return storeWithFunction<3>(target, value);
             return storeWithFunction<2>(target, value);
         }
-        if (kind & 4) return storeAs<1, 0>(target, value);
-        return storeWithFunction<0>(target, value);
+        return storeAs<1, 0>(target, value);
     }
 
     PlaneWord* planes_ = nullptr;  // 0x20000 words, owned by the model
