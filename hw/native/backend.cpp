@@ -42,6 +42,7 @@ FarPtr secondByte(FarPtr word, const char* access) {
 constinit PlainMemory plainMemory;
 constinit HeldSource heldSource;
 constinit HeldDestination heldDestination;
+
 namespace {
 void forgetResolvedSource() {
     heldSource.resolved = false;
