@@ -3,20 +3,21 @@
 // computed from the same run, so a reader sees at once which goals hold on this machine.
 // Every goal is an upper bound: the goal holds when X.XX <= G.
 //
-// Two ways to state one, from any bench/*.cpp:
+// Ways to state one, from any bench/*.cpp:
 //
 //   // The ratio of two benchmarks' CPU time per iteration (the fastest of their repetitions
-//   // when they repeat: ->Repetitions(5) steadies a ratio on a busy machine), looked up once
-//   // the run is over; nothing is printed when either one
-//   // did not run (a --benchmark_filter left it out). A benchmark is named as registered,
-//   // with its arguments if it has any ("BM_Fill/64"), without "/repeats:N".
+//   // when they repeat: ->Repetitions(5) steadies it), looked up once the run is over;
+//   // nothing is printed when either did not run (a --benchmark_filter left it out). A
+//   // benchmark is named as registered, with its arguments if any ("BM_Fill/64"), without
+//   // "/repeats:N". The two should do the same work per iteration.
 //   VGACELL_GOAL_RATIO("repaint/stores", "BM_Repaint", "BM_RepaintStores", 1.5);
 //
 //   // A figure measured inside a benchmark (e.g. instructions per row); the last call wins.
 //   reportGoal("instructions/row", rows ? double(instructions) / rows : 0.0, 6.0);
 //
-// The two benchmarks of a ratio should do the same work per iteration. bench/main.cpp runs
-// the benchmarks and prints the lines.
+// On a busy machine two benchmarks run one after the other can see different loads; a ratio
+// of two workloads timed in alternation inside one benchmark (bench/paired_timing.h) and
+// given to reportGoal holds steadier. bench/main.cpp runs the benchmarks and prints the lines.
 #pragma once
 
 #include <string>

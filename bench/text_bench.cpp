@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "bench/goal_lines.h"
+#include "bench/paired_timing.h"
 #include "frame/driver_state.h"
 #include "frame/entries.h"
 #include "hw/hw.h"
@@ -105,10 +107,68 @@ void reportTraffic(benchmark::State& state, TextBench& bench, Operation operatio
     state.counters["bank_faults"] = double(vga.counters.bankFaults);
 }
 
+void perCell(benchmark::State& state) {
+    state.counters["ns_per_cell"] =
+        benchmark::Counter(double(state.iterations()) * COLUMNS * ROWS * 1e-9,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void BM_WriteFullScreen(benchmark::State& state) {
     TextBench bench;
     reportTraffic(state, bench, [&] { writeScreen(bench); });
     for (auto _ : state) writeScreen(bench);
+    perCell(state);
+}
+
+// The full-screen repaint beside the same screen's video writes alone: recorded from one
+// repaint and replayed straight into the model in the register state the driver left, as
+// runs of stores between the bank changes, each store packed in one word (window offset,
+// value) so the replay adds little of its own. Timed in alternation (paired_timing.h); the
+// ratio is what the driver and the native layer add to the stores they make.
+struct StoreRun {
+    uint8_t bankRegister;
+    std::vector<uint32_t> stores;  // offset from the window's start | value << 24
+};
+
+std::vector<StoreRun> storeRuns(const std::vector<sim::VideoWrite>& writes) {
+    std::vector<StoreRun> runs;
+    for (const sim::VideoWrite& write : writes) {
+        if (runs.empty() || runs.back().bankRegister != write.bankRegister)
+            runs.push_back({write.bankRegister, {}});
+        runs.back().stores.push_back((write.linear - sim::AddressSpace::WINDOW_START) |
+                                     uint32_t(write.value) << 24);
+    }
+    return runs;
+}
+
+void BM_RepaintAgainstItsStores(benchmark::State& state) {
+    TextBench bench;
+    sim::VgaModel& vga = bench.machine.vga;
+    std::vector<sim::VideoWrite> writes;
+    vga.setWriteLog(&writes);
+    writeScreen(bench);
+    vga.setWriteLog(nullptr);
+    const std::vector<StoreRun> runs = storeRuns(writes);
+    const auto selectBank = [&vga](uint8_t bank) {
+        vga.portWriteWord(vga::EXT_INDEX, uint16_t(vga::EXT_BANK | bank << 8));
+    };
+    const auto replay = [&] {
+        const uint8_t before = vga.bankRegister();
+        for (const StoreRun& run : runs) {
+            selectBank(run.bankRegister);
+            for (const uint32_t store : run.stores)
+                vga.memoryWrite(sim::AddressSpace::WINDOW_START + (store & 0xFFFFFF),
+                                uint8_t(store >> 24));
+        }
+        selectBank(before);
+    };
+    bench::PairedTiming timing;
+    for (auto _ : state) timing.round([&] { writeScreen(bench); }, replay);
+    const double cells = double(timing.rounds()) * COLUMNS * ROWS;
+    state.counters["repaint_ns_per_cell"] = timing.firstSeconds() * 1e9 / cells;
+    state.counters["stores_ns_per_cell"] = timing.secondSeconds() * 1e9 / cells;
+    state.counters["stores_per_cell"] = double(writes.size()) / (COLUMNS * ROWS);
+    reportGoal("repaint/stores", timing.ratio(), 1.5);
 }
 
 void BM_FillFullScreen(benchmark::State& state) {
@@ -146,6 +206,7 @@ void BM_EraseBlankScreen(benchmark::State& state) {
 }
 
 BENCHMARK(BM_WriteFullScreen)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RepaintAgainstItsStores)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_FillFullScreen)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScrollOneRow)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SetBackgroundGlyphScreen)->Unit(benchmark::kMicrosecond);

@@ -3,7 +3,7 @@
 // latch-loading read, a write-mode-1 copy across the banks, a write-mode-2 masked write, a
 // mixed stream of driver-like bursts, and register writes. Before timing, each benchmark runs
 // its stream on both and requires the same reads, latches and planes, so the ratios compare
-// the same work.
+// the same work; then it times the two in alternation (paired_timing.h).
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/goal_lines.h"
+#include "bench/paired_timing.h"
 #include "bench/vga_reference.h"
 #include "hw/vga_regs.h"
 #include "sim/vga_model.h"
@@ -277,52 +278,56 @@ std::string disagreement() {
     return {};
 }
 
-template <typename Stream, typename Vga>
-void timeStream(benchmark::State& state, Vga& vga) {
+// Rounds of the stream on the model, then on the reference, from one mode set each; a hot
+// path's stream runs a few times per round so that a round is long beside the clock.
+template <typename Stream>
+void modelAgainstReference(benchmark::State& state, const char* goalName, double goal) {
     const std::string differs = disagreement<Stream>();
     if (!differs.empty()) {
         state.SkipWithError(("model and reference disagree: " + differs).c_str());
         return;
     }
-    Stream::setUp(vga);
-    DropReads sink;
-    uint32_t offset = 0;
-    for (auto _ : state) offset = Stream::run(vga, offset, sink);
-    state.counters["ns_per_access"] =
-        benchmark::Counter(double(state.iterations()) * Stream::BYTES * 1e-9,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
-template <typename Stream>
-void onModel(benchmark::State& state) {
-    Adapter adapter;
-    timeStream<Stream>(state, adapter.vga);
-}
-
-template <typename Stream>
-void onReference(benchmark::State& state) {
     Adapter adapter;
     bench::PlainVga reference(adapter.vga);
-    timeStream<Stream>(state, reference);
+    Stream::setUp(adapter.vga);
+    Stream::setUp(reference);
+    const uint32_t runsPerRound = Stream::BYTES < 0x4000 ? 16 : 1;
+    DropReads sink;
+    uint32_t modelOffset = 0;
+    uint32_t referenceOffset = 0;
+    bench::PairedTiming timing;
+    for (auto _ : state) {
+        timing.round(
+            [&] {
+                for (uint32_t run = 0; run < runsPerRound; ++run)
+                    modelOffset = Stream::run(adapter.vga, modelOffset, sink);
+            },
+            [&] {
+                for (uint32_t run = 0; run < runsPerRound; ++run)
+                    referenceOffset = Stream::run(reference, referenceOffset, sink);
+            });
+    }
+    const double accesses = double(timing.rounds()) * runsPerRound * Stream::BYTES;
+    state.counters["model_ns_per_access"] = timing.firstSeconds() * 1e9 / accesses;
+    state.counters["reference_ns_per_access"] = timing.secondSeconds() * 1e9 / accesses;
+    reportGoal(goalName, timing.ratio(), goal);
 }
 
 template <typename Stream>
-void registerPair(const std::string& name, const char* goalName, double goal) {
-    for (auto* benchmark :
-         {benchmark::RegisterBenchmark(("BM_" + name).c_str(), onModel<Stream>),
-          benchmark::RegisterBenchmark(("BM_" + name + "_Reference").c_str(), onReference<Stream>)})
-        benchmark->Repetitions(7)->MinTime(0.05);
-    bench::goalRatio(goalName, ("BM_" + name).c_str(), ("BM_" + name + "_Reference").c_str(), goal);
+void registerStream(const char* name, const char* goalName, double goal) {
+    benchmark::RegisterBenchmark(name, [goalName, goal](benchmark::State& state) {
+        modelAgainstReference<Stream>(state, goalName, goal);
+    })->MinTime(1.0);
 }
 
 [[maybe_unused]] const bool REGISTERED = [] {
-    registerPair<WriteModeZeroSetResetXor>("WriteModeZeroSetResetXor", "vga-write-mode-0/reference",
-                                           0.5);
-    registerPair<LatchLoadingRead>("LatchLoadingRead", "vga-read/reference", 0.5);
-    registerPair<WriteModeOneCopy>("WriteModeOneCopy", "vga-write-mode-1-copy/reference", 0.5);
-    registerPair<WriteModeTwoMasked>("WriteModeTwoMasked", "vga-write-mode-2/reference", 0.5);
-    registerPair<MixedStream>("MixedStream", "vga-mixed/reference", 0.5);
-    registerPair<RegisterWrites>("RegisterWrites", "vga-register-write/reference", 1.0);
+    registerStream<WriteModeZeroSetResetXor>("BM_WriteModeZeroSetResetXor",
+                                             "vga-write-mode-0/reference", 0.5);
+    registerStream<LatchLoadingRead>("BM_LatchLoadingRead", "vga-read/reference", 0.5);
+    registerStream<WriteModeOneCopy>("BM_WriteModeOneCopy", "vga-write-mode-1-copy/reference", 0.5);
+    registerStream<WriteModeTwoMasked>("BM_WriteModeTwoMasked", "vga-write-mode-2/reference", 0.5);
+    registerStream<MixedStream>("BM_MixedStream", "vga-mixed/reference", 0.5);
+    registerStream<RegisterWrites>("BM_RegisterWrites", "vga-register-write/reference", 1.0);
     return true;
 }();
 

@@ -80,10 +80,12 @@ FarPtr procedureAddress(uint16_t procedureId);
 
 }  // namespace hw
 
-// The 16-bit image defines the accessors inline; the native backend out of line.
+// The 16-bit image defines the accessors inline; the native backend its byte and held-segment
+// ones inline and the others out of line.
 #if defined(VGACELL_REALMODE)
 #include "hw/realmode/access.h"
 #else
+#include "hw/native/access.h"
 namespace hw {
 inline bool addCarries(uint16_t& offset, uint16_t step) {
     const uint16_t next = uint16_t(offset + step);

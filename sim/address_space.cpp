@@ -117,7 +117,22 @@ void AddressSpace::recordFault(uint32_t linear, const char* access) {
 }
 
 void AddressSpace::setKind(uint32_t start, uint32_t size, Kind kind) {
+    if (layoutObserver_ != nullptr) layoutObserver_();
     for (uint32_t i = start; i < start + size && i < ADDRESS_LIMIT; ++i) kind_[i] = kind;
+}
+
+bool AddressSpace::plainRun(uint32_t linear, uint32_t low, uint32_t high, Access access,
+                            uint32_t& start, uint32_t& end) const {
+    high = std::min(high, ADDRESS_LIMIT);
+    if (linear < low || linear >= high) return false;
+    const uint8_t kind = kind_[linear];
+    if (kind != KIND_RAM && (access == Access::WRITE || kind != KIND_READ_ONLY)) return false;
+    const auto plain = [this, kind](uint32_t at) { return kind_[at] == kind; };
+    start = linear;
+    while (start > low && plain(start - 1)) --start;
+    end = linear + 1;
+    while (end < high && plain(end)) ++end;
+    return true;
 }
 
 void AddressSpace::lend(uint32_t start, uint32_t size, RegionOwner owner, const std::string& label,

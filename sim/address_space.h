@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/address_space_kinds.h"
 #include "sim/vga_model.h"
 
 namespace sim {
@@ -123,6 +124,23 @@ class AddressSpace {
     // Plain memory, for the BIOS data area.
     uint8_t* ram() { return ram_.data(); }
 
+    // For the native backend's held segments, which resolve a run once and then reach its
+    // bytes through ram() directly: the run of bytes around linear, within [low, high), of
+    // linear's own kind, that a driver read (Access::READ: lent read-write or read-only) or
+    // write (Access::WRITE: lent read-write) reaches as plain memory, with nothing checked or
+    // counted. False when linear itself is not such a byte.
+    enum class Access : uint8_t { READ, WRITE };
+    bool plainRun(uint32_t linear, uint32_t low, uint32_t high, Access access, uint32_t& start,
+                  uint32_t& end) const;
+    // The kind of every address below ADDRESS_LIMIT (MemoryKind), for the native backend's
+    // inline plain accesses, which reach ram() themselves where a byte is plain lent memory.
+    const uint8_t* kinds() const { return kind_.data(); }
+
+    // Called whenever a range is lent or taken back, so that such a run is forgotten before
+    // the driver's next access (nullptr: nobody to tell).
+    using LayoutObserver = void (*)();
+    void observeLayout(LayoutObserver observer) { layoutObserver_ = observer; }
+
     // Lends a fixed range to the driver. Ranges inside the window are refused.
     void lend(uint32_t start, uint32_t size, RegionOwner owner, const std::string& label,
               RegionAccess access = RegionAccess::READ_WRITE);
@@ -141,7 +159,7 @@ class AddressSpace {
     size_t liveRegionCount() const { return live_.size(); }
 
    private:
-    enum Kind : uint8_t { KIND_UNLENT, KIND_RAM, KIND_READ_ONLY, KIND_VIDEO, KIND_DATA };
+    using Kind = MemoryKind;
     static constexpr size_t FREED_REGIONS_KEPT = 256;
 
     uint8_t unlentRead(uint32_t linear);
@@ -156,6 +174,7 @@ class AddressSpace {
     bool strict_ = true;
     std::vector<uint8_t> ram_;
     std::vector<uint8_t> kind_;
+    LayoutObserver layoutObserver_ = nullptr;
     uint8_t* data_ = nullptr;
     uint32_t dataStart_ = 0;
     std::map<uint32_t, Region> live_;         // by start

@@ -57,8 +57,7 @@ void VgaModel::reset() {
     mapMask_ = expand(sequencer_[vga::SEQ_MAP_MASK]);
     colourCompare_ = expand(graphics_[vga::GC_COLOR_COMPARE]);
     colourCare_ = expand(graphics_[vga::GC_COLOR_DONT_CARE]);
-    readMapShift_ = 0;
-    readCompare_ = false;
+    readShift_ = 0;
     writeMode_ = 0;
     storeKind_ = 0;
     rotateCount_ = 0;
@@ -79,6 +78,8 @@ uint8_t VgaMemory::memoryReadSlow(uint32_t window) {
     latches_ = planes_[offset].bits;
     return readLatches();
 }
+
+void VgaMemory::memoryWriteOutOfLine(uint32_t linear, uint8_t value) { memoryWrite(linear, value); }
 
 void VgaMemory::memoryWriteSlow(uint32_t window, uint8_t value) {
     const uint32_t offset = window + writeBankOffset_;

@@ -94,6 +94,7 @@ class VgaModel : public VgaMemory {
     void decodeWindow();
     void decodeWriteData();
     void decodeStoreKind();
+    void decodeReadMode();
     void decodeBank();
     uint32_t scanOffset(int row) const;
     void frameColours(Frame& frame) const;

@@ -7,19 +7,14 @@
 
 namespace sim {
 
-// Expansion tables of the write pipeline: four bits to a word with 0xFF in the bytes of the
-// set bits, and each byte rotated right by 0-7 then copied to all four bytes.
+// The expansion table of the pipeline: four bits to a word with 0xFF in the bytes of the
+// set bits (Set/Reset, its enable, Map Mask, Colour Compare, write mode 2's nibble).
 struct VgaTables {
     uint32_t planes[16];
-    uint32_t rotated[8][256];
-    constexpr VgaTables() : planes(), rotated() {
+    constexpr VgaTables() : planes() {
         for (int bits = 0; bits < 16; ++bits)
             for (int plane = 0; plane < 4; ++plane)
                 if (bits & (1 << plane)) planes[bits] |= 0xFFu << (8 * plane);
-        for (int count = 0; count < 8; ++count)
-            for (int value = 0; value < 256; ++value)
-                rotated[count][value] =
-                    uint8_t(value >> count | value << (8 - count)) * 0x01010101u;
     }
 };
 inline constexpr VgaTables VGA_TABLES{};
@@ -55,6 +50,19 @@ class VgaMemory {
         storePlanes(writePlanes_[window], value);
     }
 
+    // memoryWrite with only write mode 0 (the text painters') inline and the other modes
+    // behind a direct call: for callers that inline the store many times over.
+    [[gnu::always_inline]] void memoryWriteModeZeroInline(uint32_t linear, uint8_t value) {
+        if ((storeKind_ & 0x0C) != 0) [[unlikely]]
+            return memoryWriteOutOfLine(linear, value);
+        ++counters.videoWrites;
+        const uint32_t window = linear - windowBase_;
+        if (window >= writeLimit_) [[unlikely]]
+            return memoryWriteSlow(window, value);
+        storeWithFunction<0>(writePlanes_[window], value);
+    }
+    void memoryWriteOutOfLine(uint32_t linear, uint8_t value);
+
     VgaCounters counters;
 
    protected:
@@ -73,7 +81,7 @@ class VgaMemory {
     void memoryWriteSlow(uint32_t window, uint8_t value);
 
     uint8_t readLatches() const {
-        if (!readCompare_) return uint8_t(latches_ >> readMapShift_);
+        if (readShift_ < 32) return uint8_t(latches_ >> readShift_);
         // Colour compare: a bit is 1 where every compared plane matches Colour Compare.
         uint32_t differ = (latches_ ^ colourCompare_) & colourCare_;
         differ |= differ >> 16;
@@ -81,15 +89,15 @@ class VgaMemory {
         return uint8_t(~differ);
     }
 
-    // Data by write mode (rotated byte or Set/Reset per plane, the low nibble, Set/Reset), the
-    // function with the latches, Bit Mask against the latches (and the rotated byte in mode 3),
-    // then Map Mask; write mode 1 stores the latches through Map Mask alone.
     // The CPU byte rotated right by GR3's count, in all four bytes.
     uint32_t rotated(uint8_t value) const {
         const unsigned count = rotateCount_;
         return uint8_t(value >> count | value << ((8 - count) & 7)) * 0x01010101u;
     }
 
+    // Data by write mode (rotated byte or Set/Reset per plane, the low nibble, Set/Reset), the
+    // function with the latches, Bit Mask against the latches (and the rotated byte in mode 3),
+    // then Map Mask; write mode 1 stores the latches through Map Mask alone.
     template <int WriteMode, int Function>
     [[gnu::always_inline]] void storeAs(PlaneWord& target, uint8_t value) {
         const uint32_t latches = latches_;
@@ -113,37 +121,28 @@ class VgaMemory {
         target.bits ^= (target.bits ^ out) & mapMask_;
     }
 
-    // The store for the decoded write mode and function (storeKind_): a jump within the
-    // caller's code rather than a call through a pointer, so it inlines into the caller's loop.
-    [[gnu::always_inline]] void storePlanes(PlaneWord& target, uint8_t value) {
-        switch (storeKind_ & 0x0F) {
-            case 0:
-                return storeAs<0, 0>(target, value);
-            case 1:
-                return storeAs<0, 1>(target, value);
-            case 2:
-                return storeAs<0, 2>(target, value);
-            case 3:
-                return storeAs<0, 3>(target, value);
-            case 8:
-                return storeAs<2, 0>(target, value);
-            case 9:
-                return storeAs<2, 1>(target, value);
-            case 10:
-                return storeAs<2, 2>(target, value);
-            case 11:
-                return storeAs<2, 3>(target, value);
-            case 12:
-                return storeAs<3, 0>(target, value);
-            case 13:
-                return storeAs<3, 1>(target, value);
-            case 14:
-                return storeAs<3, 2>(target, value);
-            case 15:
-                return storeAs<3, 3>(target, value);
-            default:  // 4-7
-                return storeAs<1, 0>(target, value);
+    // The store for the decoded write mode and function (storeKind_: mode * 4 + function),
+    // chosen by two well-predicted tests of its bits each: branches within the caller's code
+    // rather than a call through a pointer, so the store inlines into the caller's loop.
+    template <int WriteMode>
+    [[gnu::always_inline]] void storeWithFunction(PlaneWord& target, uint8_t value) {
+        const uint8_t kind = storeKind_;
+        if (kind & 2) {
+            if (kind & 1) return storeAs<WriteMode, 3>(target, value);
+            return storeAs<WriteMode, 2>(target, value);
         }
+        if (kind & 1) return storeAs<WriteMode, 1>(target, value);
+        return storeAs<WriteMode, 0>(target, value);
+    }
+    [[gnu::always_inline]] void storePlanes(PlaneWord& target, uint8_t value) {
+        const uint8_t kind = storeKind_;
+        if ((kind & 0x0C) == 0) return storeWithFunction<0>(target, value);
+        if (kind & 8) {
+            if (kind & 4) [[unlikely]]
+                return storeWithFunction<3>(target, value);
+            return storeWithFunction<2>(target, value);
+        }
+        return storeAs<1, 0>(target, value);
     }
 
     PlaneWord* planes_ = nullptr;  // 0x20000 words, owned by the model
@@ -159,8 +158,7 @@ class VgaMemory {
     uint32_t writeLimit_ = 0;
     uint32_t readBankOffset_ = 0;
     uint32_t writeBankOffset_ = 0;
-    bool readCompare_ = false;
-    uint8_t readMapShift_ = 0;
+    uint8_t readShift_ = 0;  // read mode 0: 8 * GR4; read mode 1 (colour compare): 32
     uint8_t writeMode_ = 0;
     uint8_t storeKind_ = 0;       // write mode * 4 + GR3 bits 3-4
     uint8_t rotateCount_ = 0;     // GR3 bits 0-2

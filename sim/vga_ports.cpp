@@ -45,11 +45,11 @@ constexpr uint32_t expand(uint8_t bits) { return VGA_TABLES.planes[bits & 0x0F];
             decodeStoreKind();
             return;
         case vga::GC_READ_MAP_SELECT:
-            readMapShift_ = uint8_t(8 * (value & 0x03));
+            decodeReadMode();
             return;
         case vga::GC_MODE:
             writeMode_ = value & 0x03;
-            readCompare_ = (value & vga::MODE_READ_1) != 0;
+            decodeReadMode();
             decodeStoreKind();
             decodeWriteData();
             decodePlanarPath();
@@ -68,8 +68,11 @@ constexpr uint32_t expand(uint8_t bits) { return VGA_TABLES.planes[bits & 0x0F];
     }
 }
 
+// The painters select the bank for every cell, mostly the one already selected.
 [[gnu::always_inline]] inline void VgaModel::writeExtendedData(uint8_t value) {
-    extended_[extendedIndex_] = value;
+    uint8_t& extended = extended_[extendedIndex_];
+    if (extendedIndex_ == vga::EXT_BANK && extended == value) return;
+    extended = value;
     if (extendedIndex_ == vga::EXT_BANK) decodeBank();
 }
 
@@ -197,6 +200,12 @@ void VgaModel::decodeWindow() {
     windowSize_ = MAP_SIZE[map];
     planarPath_ = onPlanarPath();
     decodeBank();
+}
+
+void VgaModel::decodeReadMode() {
+    readShift_ = (graphics_[vga::GC_MODE] & vga::MODE_READ_1)
+                     ? 32
+                     : uint8_t(8 * (graphics_[vga::GC_READ_MAP_SELECT] & 0x03));
 }
 
 void VgaModel::decodeStoreKind() {

@@ -1,5 +1,6 @@
 // The native backend: the core's hw:: calls reach the bound bench machine. RAM is a plain
 // array access inside the address space; only the video window goes to the adapter model.
+// The held-segment accessors are inline (access.h); their checked paths are here.
 #include "hw/native/backend.h"
 
 #include <cstdio>
@@ -24,24 +25,6 @@ sim::Machine& machine() {
     }
     return *bound;
 }
-}  // namespace
-
-void bindMachine(sim::Machine* machine) { bound = machine; }
-sim::Machine* boundMachine() { return bound; }
-
-}  // namespace hw::native
-
-namespace hw {
-
-using native::machine;
-
-// The held segments as the 16-bit target keeps them: a plain far access takes the source's
-// register, so a held read after one is a driver fault, caught here.
-namespace {
-constinit uint16_t heldSource = 0;
-constinit bool sourceHeld = false;
-constinit uint16_t heldDestination = 0;
-constinit bool destinationHeld = false;
 
 // The second byte of a word at offset 0xFFFF: past the end of the segment, where a 386 faults,
 // so the bench reports it (in both builds, in the same words); the byte wraps to offset 0.
@@ -56,32 +39,109 @@ FarPtr secondByte(FarPtr word, const char* access) {
 }
 }  // namespace
 
-uint8_t peekb(FarPtr p) {
-    sourceHeld = false;
-    return machine().memory.driverRead(linearAddress(p));
+constinit PlainMemory plainMemory;
+constinit HeldSource heldSource;
+constinit HeldDestination heldDestination;
+
+namespace {
+void forgetResolvedSource() {
+    heldSource.resolved = false;
+    heldSource.size = 0;
 }
+}  // namespace
+
+// What was resolved belongs to the machine and the layout it was resolved on; the holds
+// themselves stand.
+void bindMachine(sim::Machine* machine) {
+    if (bound != nullptr) bound->memory.observeLayout(nullptr);
+    bound = machine;
+    if (bound != nullptr) bound->memory.observeLayout(forgetResolvedSource);
+    plainMemory = bound != nullptr ? PlainMemory{bound->memory.kinds(), bound->memory.ram(),
+                                                 sim::AddressSpace::ADDRESS_LIMIT}
+                                   : PlainMemory{};
+    forgetResolvedSource();
+    heldDestination.video = nullptr;
+}
+sim::Machine* boundMachine() { return bound; }
+
+uint8_t peekbChecked(uint32_t linear) { return machine().memory.driverRead(linear); }
+void pokebChecked(uint32_t linear, uint8_t value) { machine().memory.driverWrite(linear, value); }
+
+// The run is found on the first read through the checked path (holdSource does not know
+// where the reads will fall).
+void resolveSource(uint16_t segment) {
+    heldSource.held = true;
+    heldSource.segment = segment;
+    heldSource.resolved = false;
+    heldSource.size = 0;
+}
+
+uint8_t peekbHeldChecked(uint16_t offset) {
+    if (!heldSource.held) halt("peekbHeld with no source segment held");
+    sim::AddressSpace& memory = machine().memory;
+    const uint32_t base = uint32_t(heldSource.segment) * 16;
+    const uint32_t linear = base + offset;
+    uint32_t start = 0;
+    uint32_t end = 0;
+    if (!heldSource.resolved && memory.plainRun(linear, base, base + 0x10000,
+                                                sim::AddressSpace::Access::READ, start, end)) {
+        heldSource.bytes = memory.ram() + base;
+        heldSource.writable = memory.writableByDriver(linear);
+        heldSource.resolved = true;
+        heldSource.resolvedStart = heldSource.start = start - base;
+        heldSource.resolvedSize = heldSource.size = end - start;
+    }
+    return memory.driverRead(linear);
+}
+
+uint16_t peekwHeldChecked(uint16_t offset) {
+    const uint8_t low = peekbHeldChecked(offset);
+    secondByte(FarPtr{offset, heldSource.segment}, "read");
+    return uint16_t(low | peekbHeldChecked(uint16_t(offset + 1)) << 8);
+}
+
+void pokebHeldSourceChecked(uint16_t offset, uint8_t value) {
+    if (!heldSource.held) halt("pokebHeldSource with no source segment held");
+    machine().memory.driverWrite(uint32_t(heldSource.segment) * 16 + offset, value);
+}
+
+void resolveDestination(uint16_t segment) {
+    heldDestination.held = true;
+    heldDestination.segment = segment;
+    heldDestination.base = uint32_t(segment) * 16;
+    const bool inWindow = heldDestination.base >= sim::AddressSpace::WINDOW_START &&
+                          heldDestination.base + 0x10000 <= sim::AddressSpace::WINDOW_END;
+    heldDestination.video = inWindow && bound != nullptr ? &bound->vga : nullptr;
+}
+
+void pokebHeldChecked(uint16_t offset, uint8_t value) {
+    if (!heldDestination.held) halt("pokebHeld with no destination segment held");
+    resolveDestination(heldDestination.segment);  // after a new machine was bound
+    machine().memory.driverWrite(heldDestination.base + offset, value);
+}
+
+}  // namespace hw::native
+
+namespace hw {
+
+using native::machine;
 
 uint16_t peekw(FarPtr p) {
-    sourceHeld = false;
+    native::dropHeldSource();
     sim::AddressSpace& memory = machine().memory;
     const uint8_t low = memory.driverRead(linearAddress(p));
-    return uint16_t(low | memory.driverRead(linearAddress(secondByte(p, "read"))) << 8);
-}
-
-void pokeb(FarPtr p, uint8_t value) {
-    sourceHeld = false;
-    machine().memory.driverWrite(linearAddress(p), value);
+    return uint16_t(low | memory.driverRead(linearAddress(native::secondByte(p, "read"))) << 8);
 }
 
 void pokew(FarPtr p, uint16_t value) {
-    sourceHeld = false;
+    native::dropHeldSource();
     sim::AddressSpace& memory = machine().memory;
     memory.driverWrite(linearAddress(p), uint8_t(value));
-    memory.driverWrite(linearAddress(secondByte(p, "write")), uint8_t(value >> 8));
+    memory.driverWrite(linearAddress(native::secondByte(p, "write")), uint8_t(value >> 8));
 }
 
 void copyFar(FarPtr destination, FarPtr source, uint16_t count) {
-    sourceHeld = false;
+    native::dropHeldSource();
     sim::AddressSpace& memory = machine().memory;
     for (uint16_t i = 0; i < count; ++i) {
         const uint8_t byte = memory.driverRead(linearAddress(farAdd(source, i)));
@@ -90,46 +150,11 @@ void copyFar(FarPtr destination, FarPtr source, uint16_t count) {
 }
 
 void fillFar(FarPtr destination, uint8_t value, uint16_t count) {
-    sourceHeld = false;
+    native::dropHeldSource();
     sim::AddressSpace& memory = machine().memory;
     for (uint16_t i = 0; i < count; ++i)
         memory.driverWrite(linearAddress(farAdd(destination, i)), value);
 }
-
-void holdSource(uint16_t segment) {
-    heldSource = segment;
-    sourceHeld = true;
-}
-
-uint8_t peekbHeld(uint16_t offset, uint16_t displacement) {
-    if (!sourceHeld) halt("peekbHeld with no source segment held");
-    return machine().memory.driverRead(
-        linearAddress(FarPtr{uint16_t(offset + displacement), heldSource}));
-}
-
-uint16_t peekwHeld(uint16_t offset, uint16_t displacement) {
-    const uint8_t low = peekbHeld(offset, displacement);
-    const uint16_t at = uint16_t(offset + displacement);
-    if (sourceHeld) secondByte(FarPtr{at, heldSource}, "read");
-    return uint16_t(low | peekbHeld(offset, uint16_t(displacement + 1)) << 8);
-}
-
-void pokebHeldSource(uint16_t offset, uint8_t value) {
-    if (!sourceHeld) halt("pokebHeldSource with no source segment held");
-    machine().memory.driverWrite(linearAddress(FarPtr{offset, heldSource}), value);
-}
-
-void holdDestination(uint16_t segment) {
-    heldDestination = segment;
-    destinationHeld = true;
-}
-
-void pokebHeld(uint16_t offset, uint8_t value) {
-    if (!destinationHeld) halt("pokebHeld with no destination segment held");
-    machine().memory.driverWrite(linearAddress(FarPtr{offset, heldDestination}), value);
-}
-
-void pokebHeldHigh(uint16_t offset, uint16_t value) { pokebHeld(offset, uint8_t(value >> 8)); }
 
 void outb(uint16_t port, uint8_t value) { machine().vga.portWrite(port, value); }
 void outw(uint16_t port, uint16_t value) { machine().vga.portWriteWord(port, value); }

@@ -285,3 +285,40 @@ TEST_F(VgaTest, CountsWindowAccessesAndFlagsNonPlanarModes) {
 
 }  // namespace
 }  // namespace test
+
+namespace test {
+namespace {
+
+// Logging takes the writes off the inline path; what they store and count must not change.
+TEST_F(VgaTest, AWriteLogRecordsWritesAndChangesNothingElse) {
+    std::vector<uint8_t> otherRam(0x100000, 0);
+    sim::VgaModel unlogged;
+    sim::VideoBios otherBios{unlogged, otherRam.data()};
+    otherBios.setMode(0x12);
+    std::vector<sim::VideoWrite> log;
+    vga.setWriteLog(&log);
+    for (sim::VgaModel* model : {&vga, &unlogged}) {
+        model->portWriteWord(vga::GC_INDEX, uint16_t(vga::GC_DATA_ROTATE | vga::ROTATE_XOR << 8));
+        model->portWriteWord(vga::GC_INDEX, uint16_t(vga::GC_ENABLE_SET_RESET | 0x05 << 8));
+        model->memoryRead(WINDOW + 3);
+        model->memoryWrite(WINDOW + 7, 0x3C);
+        model->portWriteWord(vga::EXT_INDEX, uint16_t(vga::EXT_BANK | 0x10 << 8));
+        model->memoryWrite(WINDOW + 7, 0xC3);
+        model->portWriteWord(vga::EXT_INDEX, uint16_t(vga::EXT_BANK | 0x20 << 8));
+        model->memoryWrite(WINDOW + 8, 0xFF);  // bank 2: a fault
+    }
+    vga.setWriteLog(nullptr);
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[1].linear, WINDOW + 7);
+    EXPECT_EQ(log[1].value, 0xC3);
+    EXPECT_EQ(log[1].bankRegister, 0x10);
+    for (uint32_t offset : {7u, 0x10007u, 0x10008u})
+        for (int plane = 0; plane < 4; ++plane)
+            EXPECT_EQ(vga.planeByte(plane, offset), unlogged.planeByte(plane, offset));
+    EXPECT_EQ(vga.counters.videoWrites, unlogged.counters.videoWrites);
+    EXPECT_EQ(vga.counters.bankFaults, 1u);
+    EXPECT_EQ(vga.counters.unsupportedAccesses, 0u);
+}
+
+}  // namespace
+}  // namespace test
