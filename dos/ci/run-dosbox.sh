@@ -328,13 +328,13 @@ run_sessions() { # [--sessions DIR]... [--demo DEMO_SESSION] NAME.RES...
 }
 
 run_vga() { # SEED:COUNT...
-    local stream=$build/vgacell_vga_stream spec seed count run=0 status=0 tag
+    local stream=$build/vgacell_vga_stream pair seed count run=0 status=0 tag
     [ -x "$stream" ] || fail "$stream is missing: build the tree first"
     : > "$drive/RUN.BAT"
     : > "$work/runs"
-    for spec in "$@"; do
-        seed=${spec%%:*}
-        count=${spec#*:}
+    for pair in "$@"; do
+        seed=${pair%%:*}
+        count=${pair#*:}
         run=$((run + 1))
         tag=$(printf 'V%03d' $run)
         "$stream" "$seed" "$count" > "$drive/$tag.TXT"
