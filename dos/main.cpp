@@ -8,9 +8,9 @@
 #include "dos/session_reader.h"
 #include "dos/vga_replay.h"
 #include "hw/hw.h"
+#include "tools/run/demo_session.h"
 
-extern "C" char vchostStackTop[];       // the end of the program's memory (dos/host.ld)
-extern const char DEMO_SESSION_TEXT[];  // the demo's session (generated from the demo command)
+extern "C" char vchostStackTop[];  // the end of the program's memory (dos/host.ld)
 
 namespace dos {
 

@@ -1,6 +1,7 @@
 #include "dos/output.h"
 
 #include "dos/dos.h"
+#include "dos/session_reader.h"
 
 namespace dos {
 
@@ -64,6 +65,18 @@ bool FileWriter::close() {
 void say(const char* text) {
     writeFile(STDOUT_HANDLE, nearToFar(text), lengthOf(text));
     writeFile(STDOUT_HANDLE, nearToFar("\r\n"), 2);
+}
+
+void sayLineError(const char* file, uint16_t number, const char* what) {
+    char line[280];  // room for a DOS path and a reader's message of up to 200 bytes
+    TextBuilder out(line, sizeof line);
+    say(out.text("VCHOST: ")
+            .text(file)
+            .character(':')
+            .unsignedDecimal(number)
+            .text(": ")
+            .text(what)
+            .str());
 }
 
 }  // namespace dos

@@ -48,18 +48,6 @@ void sayProblem(const char* text) {
     ++player.problems;
 }
 
-void sayLineError(const char* name, uint16_t number, const char* what) {
-    char line[ERROR_BYTES + 80];
-    TextBuilder out(line, sizeof line);
-    say(out.text("VCHOST: ")
-            .text(name)
-            .character(':')
-            .unsignedDecimal(number)
-            .text(": ")
-            .text(what)
-            .str());
-}
-
 void joinPath(TextBuilder& out, const char* folder, const char* name) {
     out.text(folder);
     if (out.length() > 0 && out.str()[out.length() - 1] != '\\') out.character('\\');

@@ -4,37 +4,6 @@ namespace dos {
 
 namespace {
 
-// GetInfo's buffer and TextFit's word are supplied by the player; Open takes the
-// configuration given on the command line.
-constexpr EntryRow ENTRIES[] = {
-    {"GetInfo", 0, "", ResultKind::SCREEN_INFO},
-    {"Open", 1, "", ResultKind::WORD},
-    {"Close", 2, "", ResultKind::WORD},
-    {"InvalidateBlanks", 3, "", ResultKind::WORD},
-    {"ReportTwo", 4, "", ResultKind::WORD},
-    {"SetPosition", 5, "ww", ResultKind::NONE},
-    {"WriteText", 6, "tw", ResultKind::NONE},
-    {"WriteField", 7, "twsw", ResultKind::NONE},
-    {"SetBackground", 8, "www", ResultKind::NONE},
-    {"FillBlank", 9, "www", ResultKind::NONE},
-    {"Erase", 10, "ww", ResultKind::NONE},
-    {"MoveBlock", 11, "wwww", ResultKind::NONE},
-    {"TextWidth", 12, "t", ResultKind::WORD},
-    {"TextFit", 13, "tw", ResultKind::FIT},
-    {"CursorOff", 14, "", ResultKind::NONE},
-    {"CursorOn", 15, "", ResultKind::NONE},
-    {"CursorShape", 16, "ww", ResultKind::NONE},
-    {"DrawGraphic", 17, "d", ResultKind::WORD},
-    {"Relay68", 18, "www", ResultKind::DOUBLE_WORD},
-    {"Relay64", 20, "ww", ResultKind::DOUBLE_WORD},
-    {"ReturnZero", 21, "", ResultKind::WORD},
-    {"Nop", 22, "", ResultKind::NONE},
-    {"SetRelayContext", 23, "p", ResultKind::WORD},
-    {"Relay6C", 24, "wwwwww", ResultKind::DOUBLE_WORD},
-    {"Nop2", 25, "ww", ResultKind::NONE},
-};
-constexpr uint16_t ENTRY_COUNT = sizeof(ENTRIES) / sizeof(ENTRIES[0]);
-
 bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
@@ -373,8 +342,8 @@ bool parseItem(const char* item, uint16_t length, uint8_t* bytes, uint16_t capac
 // ---- Entries -------------------------------------------------------------------------------
 
 const EntryRow* entryRows(uint16_t& count) {
-    count = ENTRY_COUNT;
-    return ENTRIES;
+    count = session_table::ENTRY_ROW_COUNT;
+    return session_table::ENTRY_ROWS;
 }
 
 const EntryRow* findEntry(const char* name, uint16_t length) {
@@ -382,7 +351,7 @@ const EntryRow* findEntry(const char* name, uint16_t length) {
         name += 3;
         length = uint16_t(length - 3);
     }
-    for (const EntryRow& entry : ENTRIES)
+    for (const EntryRow& entry : session_table::ENTRY_ROWS)
         if (sameText(name, length, entry.name)) return &entry;
     return nullptr;
 }

@@ -6,21 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "tools/run/session_entry_table.h"
+
 namespace dos {
 
-enum class ResultKind : uint8_t { NONE, WORD, DOUBLE_WORD, SCREEN_INFO, FIT };
-
-// Parameters, one letter each: w word, s signed word, p far pointer, t text (a string standing
-// for its byte length and its far pointer, or the two written out), d display list.
-struct EntryRow {
-    const char* name;
-    uint16_t slot;
-    const char* params;
-    ResultKind result;
-};
-
-constexpr uint16_t SLOT_OPEN = 1;
-constexpr uint16_t SLOT_CLOSE = 2;
+using ResultKind = session_table::EntryResult;
+using EntryRow = session_table::EntryRow;
+using session_table::SLOT_CLOSE;
+using session_table::SLOT_OPEN;
 constexpr uint16_t SLOT_GET_INFO = 0;
 constexpr uint16_t SLOT_TEXT_FIT = 13;
 constexpr uint16_t SLOT_DRAW_GRAPHIC = 17;

@@ -97,18 +97,6 @@ struct ReplayState {
 
 constinit ReplayState replay{};
 
-void sayError(const char* path, uint16_t number, const char* what) {
-    char text[LINE_BYTES];
-    TextBuilder out(text, sizeof text);
-    say(out.text("VCHOST: ")
-            .text(path)
-            .character(':')
-            .unsignedDecimal(number)
-            .text(": ")
-            .text(what)
-            .str());
-}
-
 // One pass over the file: checks every line, or with reads open runs them too.
 bool pass(const char* path, bool running) {
     if (!replay.source.open(path, nullptr)) {
@@ -126,13 +114,13 @@ bool pass(const char* path, bool running) {
         ReplayOperation operation;
         bool blank = false;
         if (tooLong) {
-            sayError(path, number, "expected a line of at most 255 bytes");
+            sayLineError(path, number, "expected a line of at most 255 bytes");
             good = false;
             break;
         }
         if (!readReplayLine(replay.line, length, operation, blank, replay.error,
                             sizeof replay.error)) {
-            sayError(path, number, replay.error);
+            sayLineError(path, number, replay.error);
             good = false;
             break;
         }
@@ -140,8 +128,8 @@ bool pass(const char* path, bool running) {
             operation.kind == ReplayKind::READ_BYTE || operation.kind == ReplayKind::WRITE_BYTE;
         if (!blank && memory &&
             (operation.address < WINDOW_START || operation.address >= WINDOW_END)) {
-            sayError(path, number,
-                     "expected an address in the adapter's window, A000:0000 to B000:FFFF");
+            sayLineError(path, number,
+                         "expected an address in the adapter's window, A000:0000 to B000:FFFF");
             good = false;
             break;
         }

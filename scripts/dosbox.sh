@@ -13,6 +13,8 @@
 # The folder is copied to a temporary drive C:, so the build's copy stays as it was; files
 # VCHOST writes there are copied to ./dosbox-output/. BUILD names another build folder.
 set -euo pipefail
+# shellcheck source=dos/ci/dosbox-machine.sh
+. "$(dirname "$0")/../dos/ci/dosbox-machine.sh"
 dist=${BUILD:-$(dirname "$0")/../build}/dos
 if ! command -v dosbox > /dev/null; then
     echo "dosbox.sh: DOSBox is not installed (scripts/install-deps.sh installs it)" >&2
@@ -57,27 +59,10 @@ headless=1
 redirect=""
 [ $headless -eq 0 ] || redirect=" > VCHOST.LOG"
 touch "$work/c/.start"
-cat > "$work/dosbox.conf" << EOF
-[sdl]
-fullscreen=false
-output=surface
-[dosbox]
-machine=vgaonly
-memsize=16
-[cpu]
-core=auto
-cycles=max
-[mixer]
-nosound=true
-[speaker]
-pcspeaker=false
-[autoexec]
-mount c "$work/c"
-c:
-$command_line$redirect
-if errorlevel 1 echo failed > VCHOST.ERR
-exit
-EOF
+{
+    dosbox_conf "$work/c"
+    printf '%s\n' "$command_line$redirect" 'if errorlevel 1 echo failed > VCHOST.ERR' exit
+} > "$work/dosbox.conf"
 
 run=(dosbox -conf "$work/dosbox.conf" -noconsole)
 if [ $headless -eq 0 ]; then

@@ -18,6 +18,8 @@
 # Everything else must be equal byte for byte. Exit 0: equal; 1: a difference or a failed run;
 # 77: DOSBox is not installed (CTest reports the test as skipped).
 set -euo pipefail
+# shellcheck source=dos/ci/dosbox-machine.sh
+. "$(dirname "$0")/dosbox-machine.sh"
 
 DOSBOX=${DOSBOX:-dosbox}
 DOSBOX_TIMEOUT=${DOSBOX_TIMEOUT:-300}
@@ -65,37 +67,10 @@ cp "$dist"/* "$drive/"
 
 # Plays $drive/RUN.BAT in one DOSBox start, headless, with the machine the driver expects.
 run_dosbox() {
-    cat > "$work/dosbox.conf" << EOF
-[sdl]
-fullscreen=false
-output=surface
-[dosbox]
-machine=vgaonly
-memsize=16
-[cpu]
-core=auto
-cycles=max
-[mixer]
-nosound=true
-[speaker]
-pcspeaker=false
-tandy=off
-disney=false
-[joystick]
-joysticktype=none
-[serial]
-serial1=disabled
-serial2=disabled
-[dos]
-xms=true
-ems=false
-umb=false
-[autoexec]
-mount c "$drive"
-c:
-RUN.BAT
-exit
-EOF
+    {
+        dosbox_conf "$drive"
+        printf 'RUN.BAT\nexit\n'
+    } > "$work/dosbox.conf"
     echo "exit" >> "$drive/RUN.BAT"
     local started=$SECONDS status=0
     HOME=$work SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
@@ -353,13 +328,13 @@ run_sessions() { # [--sessions DIR]... [--demo DEMO_SESSION] NAME.RES...
 }
 
 run_vga() { # SEED:COUNT...
-    local stream=$build/vgacell_vga_stream spec seed count run=0 status=0 tag
+    local stream=$build/vgacell_vga_stream pair seed count run=0 status=0 tag
     [ -x "$stream" ] || fail "$stream is missing: build the tree first"
     : > "$drive/RUN.BAT"
     : > "$work/runs"
-    for spec in "$@"; do
-        seed=${spec%%:*}
-        count=${spec#*:}
+    for pair in "$@"; do
+        seed=${pair%%:*}
+        count=${pair#*:}
         run=$((run + 1))
         tag=$(printf 'V%03d' $run)
         "$stream" "$seed" "$count" > "$drive/$tag.TXT"

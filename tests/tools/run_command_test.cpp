@@ -1,65 +1,21 @@
 // vgacell run as a person runs it: session files through the built command, checked on the
 // planes and cells it writes, its printed results, its errors and exit codes.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <string>
-#include <vector>
+#include "tests/tools/command_line.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using tools_test::CommandResult;
 
-struct RunResult {
-    int status = -1;
-    std::string output;  // standard output and error together
-};
-
-class RunCommand : public ::testing::Test {
+class RunCommand : public tools_test::CommandLine {
    protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("vgacell-run-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string file(const std::string& name, const std::string& text) {
-        const fs::path path = dir_ / name;
-        std::ofstream(path, std::ios::binary) << text;
-        return path.string();
-    }
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
-    std::vector<uint8_t> bytes(const std::string& name) const {
-        std::ifstream in(dir_ / name, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-
-    // Standard error joins the output unless told apart (a sanitizer build reports there).
-    RunResult run(const std::string& args, bool withErrors = true) {
-        RunResult result;
-        const std::string command =
-            std::string(VGACELL_BINARY) + " " + args + (withErrors ? " 2>&1" : " 2>/dev/null");
-        std::FILE* pipe = ::popen(command.c_str(), "r");
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            result.output.append(buffer, n);
-        const int status = ::pclose(pipe);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return result;
-    }
-
     // Plays a session and returns its planes and cells.
     void play(const std::string& session, std::vector<uint8_t>& planes,
               std::vector<uint8_t>& cells) {
         const std::string s = file("play.txt", session);
-        const RunResult r =
+        const CommandResult r =
             run("run " + s + " --planes " + path("p.bin") + " --cells " + path("c.bin"));
         ASSERT_EQ(r.status, 0) << r.output;
         planes = bytes("p.bin");
@@ -75,8 +31,6 @@ class RunCommand : public ::testing::Test {
                 value |= uint8_t(1 << p);
         return value;
     }
-
-    fs::path dir_;
 };
 
 TEST_F(RunCommand, TextWrittenInPiecesEqualsTextWrittenAtOnce) {
@@ -120,7 +74,7 @@ TEST_F(RunCommand, PrintsResultsAndStats) {
     const std::string s = file("r.txt",
                                "GetInfo\nTextWidth \"ab\\x10\\x11x\"\nTextFit \"ABCDE\" 3\n"
                                "ReportTwo\nRelay64 1 2\nDrawGraphic\nInvalidateBlanks\n");
-    const RunResult r = run("run " + s + " --stats");
+    const CommandResult r = run("run " + s + " --stats");
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("GetInfo = 50 00 18 00"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("TextWidth = 4\n"), std::string::npos) << r.output;
@@ -137,7 +91,7 @@ TEST_F(RunCommand, PrintsResultsAndStats) {
 TEST_F(RunCommand, ReopensAfterClose) {
     const std::string s =
         file("r.txt", "WriteText \"a\" 1\nClose\nReportTwo\nOpen\nWriteText \"b\" 1\n");
-    const RunResult r = run("run " + s + " --cells " + path("c.bin"));
+    const CommandResult r = run("run " + s + " --cells " + path("c.bin"));
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(bytes("c.bin")[0], 0x01);
 }
@@ -158,7 +112,7 @@ TEST_F(RunCommand, ErrorsNameTheLineAndDrawNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.session);
         const std::string s = file("bad.txt", c.session);
-        const RunResult r = run("run " + s + " --png " + path("out.png"));
+        const CommandResult r = run("run " + s + " --png " + path("out.png"));
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
         EXPECT_FALSE(fs::exists(path("out.png")));
@@ -173,7 +127,7 @@ TEST_F(RunCommand, ExitCodes) {
     EXPECT_EQ(run("run " + good + " --bogus").status, 2);
     EXPECT_EQ(run("run " + path("missing.txt")).status, 1);
     const std::string broken = file("broken.json", "{\n  \"version\": \n");
-    const RunResult r = run("run --config " + broken + " " + good);
+    const CommandResult r = run("run --config " + broken + " " + good);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.output.find("broken.json:"), std::string::npos) << r.output;
     EXPECT_EQ(run("frobnicate").status, 2);
@@ -184,36 +138,25 @@ TEST_F(RunCommand, ADriverThatDoesNotOpenFails) {
     // The embedded configuration with its font missing: the open returns 1.
     const std::string good = file("good.txt", "Nop\n");
     fs::create_directories(path("empty"));
-    const RunResult r = run("run --font-dir " + path("empty") + " " + good);
+    const CommandResult r = run("run --font-dir " + path("empty") + " " + good);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.output.find("the driver did not open: status 1"), std::string::npos) << r.output;
 }
 
-// Every session of these tests on the 16-bit image in the emulated CPU: the same planes,
-// cells and printed results as the native build.
+// Sessions of the DOS runs (tests/dos/sessions/) on the 16-bit image in the emulated CPU: the
+// same planes, cells and printed results as the native build.
 TEST_F(RunCommand, TheImageGivesTheSameResultsAsTheNativeBuild) {
-    const char* const sessions[] = {
-        "SetPosition 3 2\nWriteText \"Hello, \" 2\nWriteText \"world\\x01\\x41\\x10\\x11z\" 2\n",
-        "SetPosition 0 5\nWriteText \"moved line\" 3\nSetPosition 0 5\nMoveBlock 80 1 0 4\n"
-        "SetPosition 0 5\nFillBlank 80 1 0\nSetPosition 0 0\nMoveBlock 40 10 5 12\n",
-        "SetPosition 0 1\nWriteField \"xyAB\" 1 -2 6\nSetPosition 0 1\nSetBackground 3 1 2\n"
-        "DrawGraphic rect 300 100 16 4 12; span 300 120 5 9; line 5 5 600 300 3; pattern 1 10 10 "
-        "100 50 7 2 3\n",
-        "GetInfo\nTextWidth \"ab\\x10\\x11x\"\nTextFit \"ABCDE\" 3\nReportTwo\nRelay64 1 2\n"
-        "Relay68 1 2 3\nRelay6C 1 2 3 4 5 6\nSetRelayContext "
-        "1234:0010\nDrawGraphic\nInvalidateBlanks\n",
-        "SetPosition 4 4\nWriteText \"cursor\" 5\nSetPosition 4 4\nCursorShape 1 0\nCursorOn\n"
-        "SetPosition 0 4\nSetBackground 20 1 3\nErase 20 1\nCursorOff\nClose\nOpen\nWriteText "
-        "\"again\" 1\n",
-    };
-    for (const char* text : sessions) {
-        SCOPED_TRACE(text);
-        const std::string s = file("both.txt", text);
-        const RunResult native =
+    const char* const sessions[] = {"text", "move", "fields", "results", "cursor"};
+    for (const char* name : sessions) {
+        SCOPED_TRACE(name);
+        const std::string s =
+            std::string(VGACELL_SOURCE_DIR) + "/tests/dos/sessions/" + name + ".txt";
+        const CommandResult native =
             run("run " + s + " --planes " + path("n.bin") + " --cells " + path("nc.bin"), false);
-        const RunResult image = run("run --image " + std::string(VGACELL_IMAGE_PATH) + " " + s +
-                                        " --planes " + path("i.bin") + " --cells " + path("ic.bin"),
-                                    false);
+        const CommandResult image =
+            run("run --image " + std::string(VGACELL_IMAGE_PATH) + " " + s + " --planes " +
+                    path("i.bin") + " --cells " + path("ic.bin"),
+                false);
         ASSERT_EQ(native.status, 0) << native.output;
         ASSERT_EQ(image.status, 0) << image.output;
         EXPECT_EQ(native.output, image.output);
@@ -223,7 +166,7 @@ TEST_F(RunCommand, TheImageGivesTheSameResultsAsTheNativeBuild) {
 }
 
 TEST_F(RunCommand, DemoWritesItsPicture) {
-    const RunResult r = run("demo --png " + path("demo.png"));
+    const CommandResult r = run("demo --png " + path("demo.png"));
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_GT(bytes("demo.png").size(), 1000u);
 }

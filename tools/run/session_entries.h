@@ -3,21 +3,14 @@
 #include <cstdint>
 #include <string>
 
+#include "tools/run/session_entry_table.h"
+
 namespace tools {
 
-enum class SessionResult { None, Word, DoubleWord, ScreenInfo, Fit };
-
-// Parameters, one letter each: w word, s signed word, p far pointer, t text (a string
-// standing for its byte length and its far pointer, or the two written out), d display list.
-struct SessionEntry {
-    const char* name;
-    uint16_t slot;
-    const char* params;
-    SessionResult result;
-};
-
-constexpr uint16_t SLOT_OPEN = 1;
-constexpr uint16_t SLOT_CLOSE = 2;
+using SessionResult = session_table::EntryResult;
+using SessionEntry = session_table::EntryRow;
+using session_table::SLOT_CLOSE;
+using session_table::SLOT_OPEN;
 
 const SessionEntry* findSessionEntry(const std::string& name);
 const SessionEntry* sessionEntries(int& count);

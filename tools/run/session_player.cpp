@@ -176,20 +176,20 @@ void SessionPlayer::printResult(const SessionCall& call, uint32_t result) {
     if (out_ == nullptr) return;
     const SessionEntry* entry = findSessionEntry(call.entry);
     switch (entry->result) {
-        case SessionResult::None:
+        case SessionResult::NONE:
             return;
-        case SessionResult::Word:
+        case SessionResult::WORD:
             std::fprintf(out_, "%s = %u\n", call.entry.c_str(), unsigned(result & 0xFFFF));
             return;
-        case SessionResult::DoubleWord:
+        case SessionResult::DOUBLE_WORD:
             std::fprintf(out_, "%s = 0x%08X\n", call.entry.c_str(), unsigned(result));
             return;
-        case SessionResult::Fit:
+        case SessionResult::FIT:
             std::fprintf(out_, "%s = %u, %u bytes fit\n", call.entry.c_str(),
                          unsigned(result & 0xFFFF),
                          unsigned(machine_.memory.hostReadWord(linearAddress(fitWord_))));
             return;
-        case SessionResult::ScreenInfo: {
+        case SessionResult::SCREEN_INFO: {
             std::fprintf(out_, "%s =", call.entry.c_str());
             for (uint8_t b : machine_.memory.hostReadBytes(linearAddress(infoBuffer_), 22))
                 std::fprintf(out_, " %02X", b);
