@@ -475,10 +475,11 @@ uint32_t resolveFileService(const Words& w) {
     TextBuilder out(path, sizeof path);
     folderPrefix(out);
     out.text(name);
+    static constexpr char NO_SUCH_FILE[] = "no such file in ";
     const char* refused = !plainName(name) ? "not a plain file name"
                           : out.length() + 1 > PATH_BYTES
                               ? "the path is longer than the driver's buffer"
-                          : !isFile(path) ? "no such file in "
+                          : !isFile(path) ? NO_SUCH_FILE
                                           : nullptr;
     if (refused != nullptr) {
         failure(HOST_RESOLVE_FILE)
@@ -486,7 +487,7 @@ uint32_t resolveFileService(const Words& w) {
             .text(name)
             .text("\": ")
             .text(refused)
-            .text(refused[0] == 'n' && refused[1] == 'o' ? host.folder : "");
+            .text(refused == NO_SUCH_FILE ? host.folder : "");
         return 1;
     }
     writeFarBytes(buffer, path, uint16_t(out.length() + 1));
