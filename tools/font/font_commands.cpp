@@ -6,6 +6,7 @@
 
 #include "frame/cell_block.h"
 #include "tools/common/commands.h"
+#include "tools/common/number_check.h"
 #include "tools/config/config_load.h"
 #include "tools/font/font_import.h"
 
@@ -82,7 +83,7 @@ void addFontCommands(CLI::App& app, CommandStatus& status) {
                      "pad or crop every glyph to N lines, centred (1-20, the heights the driver "
                      "opens)")
         ->type_name("N")
-        ->check(CLI::Range(1, int(MAX_PAINTED_GLYPH_HEIGHT)).description(""));
+        ->check(wholeNumberIn(1, MAX_PAINTED_GLYPH_HEIGHT));
     import->add_flag("--cp437", options->cp437,
                      "put 256 glyphs in code page 437 order through the fonts' Unicode tables; a "
                      "code missing from the first font is taken from the next");

@@ -122,9 +122,9 @@ std::string resultText(sim::HostModel& host, const sim::HostServiceCall& call,
                        const FontSource& fonts) {
     const uint32_t r = call.result;
     switch (call.offset) {
-        case HOST_ALLOC_OBJECT: {
+        case HOST_ALLOC_OBJECT: {  // a handle, in the form the arguments give it
             char text[16];
-            std::snprintf(text, sizeof text, "0x%08X", unsigned(r));
+            std::snprintf(text, sizeof text, "0x%04X", unsigned(r));
             return text;
         }
         case HOST_ALLOC_MEM:

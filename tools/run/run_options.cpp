@@ -9,6 +9,7 @@
 #include "host/host_services.h"
 #include "sim/cpu_host.h"
 #include "tools/common/embedded_defaults.h"
+#include "tools/common/number_check.h"
 #include "tools/config/config_load.h"
 #include "tools/config/shipped_configs.h"
 
@@ -90,7 +91,7 @@ void addRunOptions(CLI::App& command, RunOptions& options, RunOptionSet set) {
         ->type_name("OUT");
     command.add_option("--scale", player.picture.scale, "enlarge the pictures N times (1-16)")
         ->type_name("N")
-        ->check(CLI::Range(1, 16).description(""));
+        ->check(wholeNumberIn(1, 16));
     command.add_flag("--aspect", player.picture.aspect,
                      "draw 200- and 350-line modes at the 4:3 shape of the screen");
     if (set == RunOptionSet::RUN) {
@@ -121,7 +122,8 @@ void addRunOptions(CLI::App& command, RunOptions& options, RunOptionSet set) {
         command
             .add_option("--fail-call", player.failCall,
                         "the Nth host service call, of any service, fails")
-            ->type_name("N");
+            ->type_name("N")
+            ->check(wholeNumberIn(1, 999999999));
     }
     command.add_flag("--stats", player.stats,
                      "port writes, video reads and video writes per call line, then totals");

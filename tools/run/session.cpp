@@ -3,11 +3,49 @@
 #include <cctype>
 #include <sstream>
 
+#include "tools/common/suggest.h"
 #include "tools/run/session_entries.h"
 
 namespace tools {
 
 namespace {
+
+std::vector<std::string> entryNames() {
+    int count = 0;
+    const SessionEntry* entries = sessionEntries(count);
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) names.push_back(entries[i].name);
+    return names;
+}
+
+// The names of each entry's number arguments, in the order the host pushes them, for the
+// help (the entry table itself has only their kinds).
+struct NumberNames {
+    const char* entry;
+    const char* names[6];
+};
+constexpr NumberNames NUMBER_NAMES[] = {
+    {"SetPosition", {"COLUMN", "ROW"}},
+    {"WriteText", {"COLOUR"}},
+    {"WriteField", {"COLOUR", "LEAD", "WIDTH"}},
+    {"SetBackground", {"WIDTH", "ROWS", "GROUP"}},
+    {"FillBlank", {"WIDTH", "ROWS", "GROUP"}},
+    {"Erase", {"WIDTH", "ROWS"}},
+    {"MoveBlock", {"WIDTH", "ROWS", "COLUMN", "ROW"}},
+    {"TextFit", {"WIDTH"}},
+    {"CursorShape", {"SHAPE", "SPARE"}},
+    {"Relay68", {"W1", "W2", "W3"}},
+    {"Relay64", {"W1", "W2"}},
+    {"Relay6C", {"W1", "W2", "W3", "W4", "W5", "W6"}},
+    {"Nop2", {"IGNORED1", "IGNORED2"}},
+};
+
+std::string numberName(const char* entry, int index) {
+    for (const NumberNames& row : NUMBER_NAMES)
+        if (std::string(row.entry) == entry && index < 6 && row.names[index] != nullptr)
+            return row.names[index];
+    return "WORD";
+}
 
 struct Token {
     std::string text;
@@ -229,7 +267,9 @@ bool parseSession(const std::string& path, const std::string& text, Session& ses
         if (!tokenize(line, tokens, rest, what)) return fail(what);
         if (tokens.empty()) continue;
         const SessionEntry* entry = tokens[0].quoted ? nullptr : findSessionEntry(tokens[0].text);
-        if (!entry) return fail("expected an entry name, found '" + tokens[0].text + "'");
+        if (!entry)
+            return fail("expected an entry name, found '" + tokens[0].text + "'" +
+                        didYouMean(tokens[0].text, entryNames()));
         SessionCall call;
         call.line = number;
         call.text = withoutComment(line);
@@ -252,16 +292,15 @@ std::string sessionEntryList() {
     for (int i = 0; i < count; ++i) {
         list += "  ";
         list += entries[i].name;
+        int numbers = 0;
         for (const char* p = entries[i].params; *p; ++p) {
             switch (*p) {
                 case 'w':
-                    list += " WORD";
-                    break;
                 case 's':
-                    list += " SIGNED";
+                    list += " " + numberName(entries[i].name, numbers++);
                     break;
                 case 'p':
-                    list += " SEG:OFF|\"STRING\"";
+                    list += " CONTEXT";
                     break;
                 case 't':
                     list += " \"TEXT\"";
@@ -273,6 +312,7 @@ std::string sessionEntryList() {
         }
         list += "\n";
     }
+    list += "(numbers are words, LEAD is signed; CONTEXT is SEG:OFF or a \"STRING\")\n";
     return list;
 }
 

@@ -256,6 +256,15 @@ void SessionPlayer::writeFrame(size_t index, const std::string& entry,
         problems.push_back(error);
 }
 
+void SessionPlayer::printStats(const std::string& what, const sim::VgaCounters& before) {
+    if (!options_.stats || out_ == nullptr) return;
+    const sim::VgaCounters& after = machine_.vga.counters;
+    std::fprintf(out_, "stats %s: port writes %llu, video reads %llu, video writes %llu\n",
+                 what.c_str(), (unsigned long long)(after.portWrites - before.portWrites),
+                 (unsigned long long)(after.videoReads - before.videoReads),
+                 (unsigned long long)(after.videoWrites - before.videoWrites));
+}
+
 void SessionPlayer::printTrace(const std::string& heading, size_t firstCall,
                                const sim::VgaCounters& before, uint8_t modeBefore) {
     if (options_.trace == TraceLevel::NONE || out_ == nullptr) return;
@@ -288,6 +297,7 @@ bool SessionPlayer::play(const Session& session, std::vector<std::string>& probl
     uint8_t mode = machine_.bios.getMode();
     const bool opened = openDriver(problems, 0);
     printTrace("", firstCall, start, mode);
+    printStats("open", start);
     Screen last;  // as it stood before the last close
     for (size_t i = 0; opened && i < session.calls.size(); ++i) {
         const SessionCall& call = session.calls[i];
@@ -316,15 +326,7 @@ bool SessionPlayer::play(const Session& session, std::vector<std::string>& probl
         // The bytes a call was handed live as long as the call.
         for (uint32_t block : callBlocks_) machine_.memory.release(block);
         callBlocks_.clear();
-        if (options_.stats && out_ != nullptr) {
-            const sim::VgaCounters& after = machine_.vga.counters;
-            std::fprintf(out_,
-                         "stats %d %s: port writes %llu, video reads %llu, video writes %llu\n",
-                         call.line, call.entry.c_str(),
-                         (unsigned long long)(after.portWrites - before.portWrites),
-                         (unsigned long long)(after.videoReads - before.videoReads),
-                         (unsigned long long)(after.videoWrites - before.videoWrites));
-        }
+        printStats(std::to_string(call.line) + " " + call.entry, before);
         if (!options_.framesDir.empty()) writeFrame(i + 1, call.entry, problems);
     }
     if (open_) {
@@ -334,6 +336,7 @@ bool SessionPlayer::play(const Session& session, std::vector<std::string>& probl
         mode = machine_.bios.getMode();
         closeDriver();
         printTrace(tracing ? "close (the session's end)" : "", firstCall, before, mode);
+        printStats("close", before);
     }
     writeOutputs(last, problems);
     if (options_.stats && out_ != nullptr) {

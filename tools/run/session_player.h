@@ -74,6 +74,8 @@ class SessionPlayer {
     Screen takeScreen();
     void writeOutputs(const Screen& screen, std::vector<std::string>& problems);
     void writeFrame(size_t index, const std::string& entry, std::vector<std::string>& problems);
+    // One --stats line: the counts since before, under what ("open", "3 WriteText", "close").
+    void printStats(const std::string& what, const sim::VgaCounters& before);
     void printTrace(const std::string& heading, size_t firstCall, const sim::VgaCounters& before,
                     uint8_t modeBefore);
     FarPtr cellBlock() const;
