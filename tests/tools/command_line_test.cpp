@@ -38,6 +38,7 @@ TEST_F(OptionParser, CommandLinesGiveTheirExitCodeAndFirstLine) {
         {"vga replay --help", 0, "replay a file of port"},
         {"run --help", 0, "open the driver on the bench"},
         {"demo --help", 0, "play the built-in demo session"},
+        {"show --help", 0, "draw a screen dump written on DOS"},
         // Options as --opt=value and --opt value, '-' for standard input, '--'.
         {"run S --config vga480-colour-80x30", 0, "TextWidth = 2"},
         {"run --config=vga480-colour-80x30 S", 0, "TextWidth = 2"},

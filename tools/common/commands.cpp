@@ -141,6 +141,7 @@ int runCommandLine(const Args& args) {
     CommandStatus status;
     addDemoCommand(app, status);
     addRunCommand(app, status);
+    addShowCommand(app, status);
     addConfigCommands(app, status);
     addFontCommands(app, status);
     addVgaCommands(app, status);

@@ -212,6 +212,11 @@ FarPtr SessionPlayer::cellBlock() const {
 SessionPlayer::Screen SessionPlayer::takeScreen() {
     Screen screen;
     screen.taken = true;
+    const uint32_t shownPlaneBytes = uint32_t(options_.shownPlanes.size() / 4);
+    for (int plane = 0; plane < 4 && shownPlaneBytes != 0; ++plane)
+        for (uint32_t offset = 0; offset < shownPlaneBytes; ++offset)
+            machine_.vga.setPlaneByte(
+                plane, offset, options_.shownPlanes[size_t(plane) * shownPlaneBytes + offset]);
     if (!options_.pngPath.empty()) screen.frame = machine_.vga.visibleFrame();
     if (!options_.planesPath.empty()) {
         screen.planes.reserve(4 * 0x20000);
@@ -233,6 +238,15 @@ void SessionPlayer::writeOutputs(const Screen& screen, std::vector<std::string>&
                                ": the driver never opened, so there is no screen to show");
     }
     if (!screen.taken) return;
+    const size_t shownPlaneBytes = options_.shownPlanes.size() / 4;
+    const size_t frameBytes = size_t(screen.frame.width) * size_t(screen.frame.height) / 8;
+    if (shownPlaneBytes != 0 && frameBytes > shownPlaneBytes) {
+        problems.push_back("the planes hold " + std::to_string(shownPlaneBytes) +
+                           " bytes each (an adapter without the bank register), but this mode "
+                           "shows " +
+                           std::to_string(frameBytes));
+        return;
+    }
     if (!options_.pngPath.empty() &&
         !writeFramePng(options_.pngPath, screen.frame, options_.picture, error))
         problems.push_back(error);

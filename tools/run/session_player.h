@@ -40,6 +40,10 @@ struct PlayerOptions {
     std::string cellsPath;   // the CellBuffer
     std::string framesDir;   // a picture after every session line: 0001-WriteText.png ...
     PictureOptions picture;
+    // Planes put in place of the driver's before the screen is taken, to show a dump made
+    // elsewhere: plane 0 first, 128 KB each, or 64 KB each where the adapter had no bank
+    // register (empty: the screen as the session left it).
+    std::vector<uint8_t> shownPlanes;
 };
 
 class SessionPlayer {
