@@ -55,6 +55,7 @@ uint32_t HostModel::openFile(std::span<const uint16_t> words) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return 0;
     OpenFile file;
+    file.name = path.substr(prefix.size());
     file.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     const uint32_t id = nextFile_++;
     files_[id] = std::move(file);
@@ -89,8 +90,21 @@ uint32_t HostModel::closeFile(std::span<const uint16_t> words) {
     const uint32_t linear = linearAddress(variable);
     const uint32_t id =
         uint32_t(memory_.hostReadWord(linear)) | uint32_t(memory_.hostReadWord(linear + 2)) << 16;
-    if (files_.erase(id) == 0)
+    const auto found = files_.find(id);
+    if (found == files_.end()) {
         problem("HostCloseFile of file " + hexText(id) + ", which is not open");
+        return 0;
+    }
+    // The driver reads its font whole in the size its configuration gives; a file of
+    // another size is most often a font of another glyph height, whose glyphs it then
+    // draws from the wrong lines.
+    const OpenFile& file = found->second;
+    if (file.position != 0 && file.position < file.bytes.size())
+        warnings_.push_back(file.name + " is " + std::to_string(file.bytes.size()) +
+                            " bytes, but the driver read " + std::to_string(file.position) +
+                            " (the configuration's glyphCount x glyphHeight): a font of another "
+                            "glyph height?");
+    files_.erase(found);
     return 0;
 }
 

@@ -168,6 +168,8 @@ int playSessionText(RunOptions& options, const std::string& path, const std::str
     if (!player.check(session, error)) return commandFailed(command, error);
     std::vector<std::string> problems;
     const bool clean = player.play(session, problems);
+    for (const std::string& warning : machine.host.warnings())
+        std::fprintf(stderr, "%s: warning: %s\n", command, warning.c_str());
     for (const std::string& problem : problems) commandFailed(command, problem);
     return clean ? EXIT_DONE : EXIT_FAILED;
 }
