@@ -34,6 +34,8 @@ TEST_F(OptionParser, CommandLinesGiveTheirExitCodeAndFirstLine) {
         {"config list --help", 0, "list the shipped configurations"},
         {"font --help", 0, "convert fonts"},
         {"font import --help", 0, "convert a PSF1 or PSF2 font"},
+        {"font show --help", 0, "draw a font's glyph table"},
+        {"font export --help", 0, "write a raw font as a PSF2 font"},
         {"vga --help", 0, "the VGA model on its own"},
         {"vga replay --help", 0, "replay a file of port"},
         {"run --help", 0, "open the driver on the bench"},
