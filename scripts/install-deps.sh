@@ -4,13 +4,14 @@
 #   demo  build the vgacell command line (scripts/demo.sh)
 #   test  build everything and run the suite (scripts/test.sh): the 16-bit image, GoogleTest,
 #         Google Benchmark, the clang image, DOSBox
-#   ci    what .ci/run needs besides: sanitizer and fuzzer runtimes, clang-format, dpkg-dev
+#   ci    what .ci/run needs besides: sanitizer and fuzzer runtimes, clang-format, dpkg-dev,
+#         lintian (scripts/check-package.sh)
 set -euo pipefail
 purpose=${1:-test}
 demo=(cmake ninja-build g++ binutils pkg-config libpng-dev libunicorn-dev libcli11-dev zlib1g-dev)
 test=("${demo[@]}" g++-multilib clang libgtest-dev libgmock-dev libbenchmark-dev
       dosbox)  # dosbox: the DOS side's runs (CTest label dos)
-ci=("${test[@]}" libclang-rt-14-dev clang-format dpkg-dev)
+ci=("${test[@]}" libclang-rt-14-dev clang-format dpkg-dev lintian)
 case "$purpose" in
   demo) packages=("${demo[@]}") ;;
   test) packages=("${test[@]}") ;;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "tools/common/help_pages.h"
 #include "tools/common/suggest.h"
 
 #ifndef VGACELL_VERSION
@@ -85,32 +86,6 @@ Args prefixed(std::initializer_list<const char*> words, const Args& args) {
     return all;
 }
 
-// The help's option column: a positional shows its name alone ("SESSION", not "SESSION
-// FILE"), and a flag that may take a value shows it as "--trace[=ports|all]" rather than
-// with the default CLI11 writes into the flag's name.
-class HelpFormatter : public CLI::Formatter {
-   public:
-    std::string make_option_name(const CLI::Option* option, bool positional) const override {
-        std::string name = CLI::Formatter::make_option_name(option, positional);
-        for (size_t open; (open = name.find('{')) != std::string::npos;) {
-            const size_t close = name.find('}', open);
-            if (close == std::string::npos) break;
-            name.erase(open, close - open + 1);
-        }
-        return name;
-    }
-    std::string make_option_opts(const CLI::Option* option) const override {
-        if (!option->nonpositional()) {
-            std::string opts =
-                option->get_expected_max() == CLI::detail::expected_max_vector_size ? " ..." : "";
-            return option->get_required() ? opts + " REQUIRED" : opts;
-        }
-        std::string opts = CLI::Formatter::make_option_opts(option);
-        if (opts.rfind(" [=", 0) == 0) opts.erase(0, 1);
-        return opts;
-    }
-};
-
 }  // namespace
 
 std::string versionText() {
@@ -145,6 +120,15 @@ int runCommandLine(const Args& args) {
     addConfigCommands(app, status);
     addFontCommands(app, status);
     addVgaCommands(app, status);
+    // The build makes the manual page and the completion script from the declarations above.
+    if (args.size() == 1 && args[0] == "--manual-page") {
+        std::fputs(manualPage(app, versionText()).c_str(), stdout);
+        return EXIT_DONE;
+    }
+    if (args.size() == 1 && args[0] == "--bash-completion") {
+        std::fputs(bashCompletion(app).c_str(), stdout);
+        return EXIT_DONE;
+    }
     if (!args.empty() && !args[0].empty() && args[0][0] != '-' &&
         app.get_subcommands([&](const CLI::App* command) { return command->get_name() == args[0]; })
             .empty())
