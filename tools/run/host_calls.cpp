@@ -106,12 +106,14 @@ std::string argumentsText(sim::HostModel& host, const sim::HostServiceCall& call
         case HOST_OPEN_FILE:
             return nameArgument(host, call, 2, &fonts);
         default: {
-            // The device handle, then words as pushed.
+            // The device handle, then words as pushed. (Appended piece by piece: GCC 12 at -O3
+            // sees an overlapping copy in a literal + temporary string that cannot overlap.)
             std::string text;
-            for (size_t i = 0; i < w.size(); ++i)
-                text += (i ? " " : "") + (i == 0 && call.offset != HOST_UNMAP_SEGMENT
-                                              ? std::to_string(int16_t(w[i]))
-                                              : word(w[i]));
+            for (size_t i = 0; i < w.size(); ++i) {
+                if (i > 0) text += ' ';
+                text += i == 0 && call.offset != HOST_UNMAP_SEGMENT ? std::to_string(int16_t(w[i]))
+                                                                    : word(w[i]);
+            }
             return text;
         }
     }
@@ -130,9 +132,14 @@ std::string resultText(sim::HostModel& host, const sim::HostServiceCall& call,
         case HOST_ALLOC_MEM:
         case HOST_SLOT_ADDRESS:
             return pointerOf(r);
-        case HOST_RESOLVE_FILE:
-            return std::to_string(uint16_t(r)) +
-                   (uint16_t(r) == 0 ? " " + nameArgument(host, call, 0, &fonts) : "");
+        case HOST_RESOLVE_FILE: {
+            std::string text = std::to_string(uint16_t(r));
+            if (uint16_t(r) == 0) {
+                text += ' ';  // appended apart: see the default case of argumentsText
+                text += nameArgument(host, call, 0, &fonts);
+            }
+            return text;
+        }
         case HOST_READ_FILE: {
             const uint16_t read =
                 host.memory().hostReadWord(linearAddress(sim::farPtrAt(call.words, 5)));
@@ -332,7 +339,7 @@ std::string openFailureText(int16_t status, sim::HostModel& host, size_t firstCa
     if (failed != nullptr) {
         std::string what = failed->name;
         if (failed->offset == HOST_RESOLVE_FILE || failed->offset == HOST_OPEN_FILE)
-            what += " " + nameArgument(host, *failed, 2);
+            what += ' ', what += nameArgument(host, *failed, 2);  // apart: see argumentsText
         text += ": " + what + ": " + failureReason(host, *failed, fonts);
     } else if (!detail.empty()) {
         text += ": " + detail;

@@ -297,7 +297,10 @@ std::string sessionEntryList() {
             switch (*p) {
                 case 'w':
                 case 's':
-                    list += " " + numberName(entries[i].name, numbers++);
+                    // Appended apart: GCC 12 at -O3 sees an overlapping copy in a literal +
+                    // temporary string that cannot overlap.
+                    list += ' ';
+                    list += numberName(entries[i].name, numbers++);
                     break;
                 case 'p':
                     list += " CONTEXT";
