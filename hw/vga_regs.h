@@ -88,6 +88,12 @@ inline void writeGraphics(uint8_t index, uint8_t value) {
     hw::outw(GC_INDEX, uint16_t(index | value << 8));
 }
 inline void writeBank(uint8_t value) { hw::outw(EXT_INDEX, uint16_t(EXT_BANK | value << 8)); }
+// Whether the adapter has the bank register: its index port reads back what was written.
+// Without it (most emulators) the port reads 0xFF, and the second bank is out of reach.
+inline bool bankRegisterAnswers() {
+    hw::outb(EXT_INDEX, EXT_BANK);
+    return hw::inb(EXT_INDEX) == EXT_BANK;
+}
 
 // Reading both status addresses resets the attribute flip-flop whichever addressing is
 // active; the other address is not decoded.

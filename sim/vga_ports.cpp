@@ -106,6 +106,7 @@ void VgaModel::portWriteWord(uint16_t port, uint16_t value) {
             writeGraphicsData(data);
             return;
         case vga::EXT_INDEX:
+            if (!bankRegisterPresent_) return;
             extendedIndex_ = uint8_t(value);
             writeExtendedData(data);
             return;
@@ -148,10 +149,10 @@ void VgaModel::writePortByte(uint16_t port, uint8_t value) {
             writeGraphicsData(value);
             return;
         case vga::EXT_INDEX:
-            extendedIndex_ = value;
+            if (bankRegisterPresent_) extendedIndex_ = value;
             return;
         case vga::EXT_INDEX + 1:
-            writeExtendedData(value);
+            if (bankRegisterPresent_) writeExtendedData(value);
             return;
         case 0x3C3:
             return;  // video subsystem enable: always on
@@ -323,9 +324,9 @@ uint8_t VgaModel::portRead(uint16_t port) {
         case vga::GC_INDEX + 1:
             return graphics_[graphicsIndex_];
         case vga::EXT_INDEX:
-            return extendedIndex_;
+            return bankRegisterPresent_ ? extendedIndex_ : 0xFF;
         case vga::EXT_INDEX + 1:
-            return extended_[extendedIndex_];
+            return bankRegisterPresent_ ? extended_[extendedIndex_] : 0xFF;
         default:
             break;
     }
