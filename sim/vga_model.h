@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/vga_model_memory.h"
+#include "hw/native/vga_model_memory.h"
 
 namespace sim {
 
