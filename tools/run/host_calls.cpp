@@ -6,9 +6,9 @@
 #include <filesystem>
 
 #include "config/config.h"
-#include "frame/cell_block.h"
 #include "host/host_services.h"
 #include "sim/host_words.h"
+#include "text/cell_block.h"
 #include "tools/config/config_chunk_codecs.h"
 #include "tools/config/config_image.h"
 
