@@ -1,7 +1,8 @@
 #include "dos/host.h"
 
 #include "dos/dos.h"
-#include "dos/session_reader.h"
+#include "formats/text_builder.h"
+#include "frame/entries.h"
 #include "graphics/graphics.h"
 #include "host/host_services.h"
 #include "hw/hw.h"
@@ -11,6 +12,8 @@ extern "C" uint32_t vchostFarCall(uint32_t procedure, const uint16_t* words, uin
 extern "C" const uint16_t vchostServiceStubs[];
 
 namespace dos {
+
+using formats::TextBuilder;
 
 namespace {
 
@@ -24,13 +27,6 @@ constexpr uint16_t PROBLEM_BYTES = 1536;
 constexpr uint32_t FIRST_HANDLE = 0x00770001;
 constexpr uint32_t FIRST_FILE = 0x00F10001;
 
-// Device slots of the primitives, 0-based, in the order of the device object.
-constexpr uint16_t SLOT_SPAN = 0;
-constexpr uint16_t SLOT_RECT = 1;
-constexpr uint16_t SLOT_LINE = 2;
-constexpr uint16_t SLOT_VLINE = 3;
-constexpr uint16_t SLOT_PATTERN = 4;
-constexpr uint16_t SLOT_NOP = 5;
 constexpr uint8_t DL_PATTERN = 0x05;
 constexpr uint8_t DL_PATTERN_AT = 0x06;
 constexpr int8_t ITEM_WORDS[] = {0, 4, 5, 5, 4, 6, 8};
@@ -613,7 +609,9 @@ uint32_t callPrimitive(FarPtr device, uint16_t slot, const uint16_t* words, uint
 }
 
 void drawItem(FarPtr device, uint8_t opcode, const uint16_t* w) {
-    static constexpr uint16_t SLOTS[] = {SLOT_NOP, SLOT_SPAN, SLOT_RECT, SLOT_LINE, SLOT_VLINE};
+    static constexpr uint16_t SLOTS[] = {primitive_slot::GfxNop, primitive_slot::GfxFillSpan,
+                                         primitive_slot::GfxFillRect, primitive_slot::GfxDrawLine,
+                                         primitive_slot::GfxDrawVLine};
     if (opcode != DL_PATTERN && opcode != DL_PATTERN_AT) {
         callPrimitive(device, SLOTS[opcode], w, uint16_t(ITEM_WORDS[opcode]));
         return;
@@ -626,7 +624,7 @@ void drawItem(FarPtr device, uint8_t opcode, const uint16_t* w) {
         hw::pokew(farAdd(record, PATTERN_START_COLUMN), w[7]);
     }
     const uint16_t words[7] = {w[1], w[2], w[3], w[4], record.segment, record.offset, w[5]};
-    callPrimitive(device, SLOT_PATTERN, words, 7);
+    callPrimitive(device, primitive_slot::GfxPatternFill, words, 7);
 }
 
 // Reads the display list that graphicData points at and draws each item through the device

@@ -4,12 +4,20 @@
 #include "dos/host.h"
 #include "dos/line_source.h"
 #include "dos/output.h"
-#include "dos/session_reader.h"
+#include "formats/session_line.h"
+#include "formats/text_builder.h"
 #include "host/host_services.h"
 #include "hw/vga_regs.h"
 #include "text/text.h"
 
 namespace dos {
+
+using formats::ArgKind;
+using formats::READER_MAX_ARGS;
+using formats::ReaderArg;
+using formats::ReaderCall;
+using formats::readSessionLine;
+using formats::TextBuilder;
 
 namespace {
 
@@ -93,17 +101,17 @@ bool checkSession(const PlayOptions& options) {
         }
         if (call.entry == nullptr || checkLine != 0) continue;
         TextBuilder what(checkError, sizeof checkError);
-        if (call.entry->slot == SLOT_OPEN && open) {
+        if (call.entry->slot == entry_slot::Open && open) {
             what.text("expected Close before Open: the driver is open");
             checkLine = number;
-        } else if (call.entry->slot != SLOT_OPEN && !open && !callableClosed(*call.entry)) {
+        } else if (call.entry->slot != entry_slot::Open && !open && !call.entry->callableClosed) {
             what.text("expected Open before ")
                 .text(call.entry->name)
                 .text(": the driver is closed");
             checkLine = number;
         }
-        if (call.entry->slot == SLOT_OPEN) open = true;
-        if (call.entry->slot == SLOT_CLOSE) open = false;
+        if (call.entry->slot == entry_slot::Open) open = true;
+        if (call.entry->slot == entry_slot::Close) open = false;
     }
     player.source.close();
     if (good && checkLine != 0) {
@@ -194,7 +202,7 @@ bool openDriver(const LoadedDriver& driver, uint16_t line) {
     const FarPtr table = hostServicesTable();
     const uint16_t words[7] = {
         table.segment, table.offset, uint16_t(resource >> 16), uint16_t(resource), 0, 0, 0};
-    const int16_t status = int16_t(farCall(driver.entries[SLOT_OPEN], words, 7));
+    const int16_t status = int16_t(farCall(driver.entries[entry_slot::Open], words, 7));
     if (status != 0) {
         uint16_t failedOffset = 0;
         const char* why = hostLastFailure(failedOffset);
@@ -210,7 +218,7 @@ bool openDriver(const LoadedDriver& driver, uint16_t line) {
 }
 
 void closeDriver(const LoadedDriver& driver) {
-    farCall(driver.entries[SLOT_CLOSE], nullptr, 0);
+    farCall(driver.entries[entry_slot::Close], nullptr, 0);
     player.open = false;
 }
 
@@ -226,13 +234,13 @@ uint32_t drawGraphic(const LoadedDriver& driver, const ReaderCall& call) {
     const uint32_t handle = hostCreateObject(HOST_KIND_GRAPHIC, nearToFar(player.graphic),
                                              GRAPHIC_OBJECT_BYTES, Handover::HOST_KEEPS);
     const uint16_t words[2] = {uint16_t(handle >> 16), uint16_t(handle)};
-    const uint32_t result = farCall(driver.entries[SLOT_DRAW_GRAPHIC], words, 2);
+    const uint32_t result = farCall(driver.entries[entry_slot::DrawGraphic], words, 2);
     hostDropObject(handle);
     return result;
 }
 
 uint32_t callEntry(const LoadedDriver& driver, const ReaderCall& call) {
-    if (call.entry->slot == SLOT_DRAW_GRAPHIC) return drawGraphic(driver, call);
+    if (call.entry->slot == entry_slot::DrawGraphic) return drawGraphic(driver, call);
     uint16_t words[2 * READER_MAX_ARGS + 2];
     uint16_t count = 0;
     for (uint16_t i = 0; i < call.argCount; ++i) {
@@ -246,13 +254,13 @@ uint32_t callEntry(const LoadedDriver& driver, const ReaderCall& call) {
         words[count++] = pointer.segment;
         words[count++] = pointer.offset;
     }
-    if (call.entry->slot == SLOT_GET_INFO) {
+    if (call.entry->slot == entry_slot::GetInfo) {
         const FarPtr info = nearToFar(player.screenInfo);
         count = 0;
         words[count++] = info.segment;
         words[count++] = info.offset;
     }
-    if (call.entry->slot == SLOT_TEXT_FIT) {
+    if (call.entry->slot == entry_slot::TextFit) {
         player.fitWord = 0;
         const FarPtr fit = nearToFar(&player.fitWord);
         words[count++] = fit.segment;
@@ -267,19 +275,19 @@ void printResult(const ReaderCall& call, uint32_t result) {
     TextBuilder out(line, sizeof line);
     out.text(call.entry->name).text(" =");
     switch (call.entry->result) {
-        case ResultKind::NONE:
+        case formats::EntryResult::NONE:
             return;
-        case ResultKind::WORD:
+        case formats::EntryResult::WORD:
             out.character(' ').unsignedDecimal(result & 0xFFFF);
             break;
-        case ResultKind::DOUBLE_WORD:
+        case formats::EntryResult::DOUBLE_WORD:
             out.text(" 0x").hex(result, 8);
             break;
-        case ResultKind::FIT:
+        case formats::EntryResult::FIT:
             out.character(' ').unsignedDecimal(result & 0xFFFF).text(", ");
             out.unsignedDecimal(player.fitWord).text(" bytes fit");
             break;
-        case ResultKind::SCREEN_INFO:
+        case formats::EntryResult::SCREEN_INFO:
             for (uint8_t byte : player.screenInfo) out.character(' ').hex(byte, 2);
             break;
     }
@@ -383,9 +391,9 @@ int playSession(const LoadedDriver& driver, const PlayOptions& options) {
             ++number;
             readSessionLine(player.line, length, call, player.error, sizeof player.error);
             if (call.entry == nullptr) continue;
-            if (call.entry->slot == SLOT_OPEN) {
+            if (call.entry->slot == entry_slot::Open) {
                 if (!openDriver(driver, number)) break;
-            } else if (call.entry->slot == SLOT_CLOSE) {
+            } else if (call.entry->slot == entry_slot::Close) {
                 // Each close overwrites the screen the last one left: the outputs show the
                 // screen before the session's last close.
                 if (options.dumpFolder != nullptr) writeOutputs(options.dumpFolder);

@@ -6,11 +6,16 @@
 #include "dos/line_source.h"
 #include "dos/output.h"
 #include "dos/player.h"
-#include "dos/replay_reader.h"
-#include "dos/session_reader.h"
+#include "formats/replay_line.h"
+#include "formats/text_builder.h"
 #include "hw/hw.h"
 
 namespace dos {
+
+using formats::readReplayLine;
+using formats::ReplayKind;
+using formats::ReplayOperation;
+using formats::TextBuilder;
 
 namespace {
 

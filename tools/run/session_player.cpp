@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "formats/session_entries.h"
 #include "text/text.h"
 #include "tools/common/data_dir.h"
 #include "tools/common/embedded_defaults.h"
 #include "tools/config/config_load.h"
 #include "tools/font/font_catalog.h"
-#include "tools/run/session_entries.h"
 
 namespace tools {
 
@@ -16,10 +16,8 @@ namespace {
 constexpr uint16_t GRAPHIC_OBJECT_BYTES = 0x15 + 12;  // up to the end of GraphicParams
 constexpr uint16_t GRAPHIC_DATA_AT = 0x15 + 8;
 
-// Entries that touch no screen state and may be called while the driver is closed.
-bool callableClosed(const std::string& entry) {
-    return entry == "ReportTwo" || entry == "ReturnZero" || entry == "Nop" || entry == "Nop2" ||
-           entry == "SetRelayContext";
+const formats::EntryRow* entryOf(const SessionCall& call) {
+    return formats::findEntry(call.entry.data(), uint16_t(call.entry.size()));
 }
 
 std::string where(const Session& session, const SessionCall& call) {
@@ -69,7 +67,8 @@ bool SessionPlayer::check(const Session& session, std::string& error) {
             error = where(session, call) + "expected Close before Open: the driver is open";
             return false;
         }
-        if (call.entry != "Open" && !open && !callableClosed(call.entry)) {
+        if (call.entry != "Open" && !open &&
+            (entryOf(call) == nullptr || !entryOf(call)->callableClosed)) {
             error = where(session, call) + "expected Open before " + call.entry +
                     ": the driver is closed";
             return false;
@@ -101,7 +100,7 @@ bool SessionPlayer::openDriver(std::vector<std::string>& problems, int line) {
     const uint32_t resource = machine_.host.createResource(options_.configuration);
     const FarPtr table = machine_.host.servicesTable();
     const uint32_t status = machine_.gates.call(
-        machine_.entry(SLOT_OPEN),
+        machine_.entry(entry_slot::Open),
         std::vector<uint16_t>{table.segment, table.offset, uint16_t(resource >> 16),
                               uint16_t(resource), 0, 0, 0});
     if (uint16_t(status) != 0) {
@@ -116,7 +115,7 @@ bool SessionPlayer::openDriver(std::vector<std::string>& problems, int line) {
 }
 
 void SessionPlayer::closeDriver() {
-    machine_.gates.call(machine_.entry(SLOT_CLOSE), std::vector<uint16_t>{});
+    machine_.gates.call(machine_.entry(entry_slot::Close), std::vector<uint16_t>{});
     open_ = false;
 }
 
@@ -174,22 +173,22 @@ uint32_t SessionPlayer::call(const SessionCall& call) {
 
 void SessionPlayer::printResult(const SessionCall& call, uint32_t result) {
     if (out_ == nullptr) return;
-    const SessionEntry* entry = findSessionEntry(call.entry);
+    const formats::EntryRow* entry = entryOf(call);
     switch (entry->result) {
-        case SessionResult::NONE:
+        case formats::EntryResult::NONE:
             return;
-        case SessionResult::WORD:
+        case formats::EntryResult::WORD:
             std::fprintf(out_, "%s = %u\n", call.entry.c_str(), unsigned(result & 0xFFFF));
             return;
-        case SessionResult::DOUBLE_WORD:
+        case formats::EntryResult::DOUBLE_WORD:
             std::fprintf(out_, "%s = 0x%08X\n", call.entry.c_str(), unsigned(result));
             return;
-        case SessionResult::FIT:
+        case formats::EntryResult::FIT:
             std::fprintf(out_, "%s = %u, %u bytes fit\n", call.entry.c_str(),
                          unsigned(result & 0xFFFF),
                          unsigned(machine_.memory.hostReadWord(linearAddress(fitWord_))));
             return;
-        case SessionResult::SCREEN_INFO: {
+        case formats::EntryResult::SCREEN_INFO: {
             std::fprintf(out_, "%s =", call.entry.c_str());
             for (uint8_t b : machine_.memory.hostReadBytes(linearAddress(infoBuffer_), 22))
                 std::fprintf(out_, " %02X", b);
