@@ -1,10 +1,12 @@
 #include "dos/player.h"
 
+#include "config/config.h"
 #include "dos/dos.h"
 #include "dos/host.h"
 #include "dos/line_source.h"
 #include "dos/output.h"
 #include "formats/session_line.h"
+#include "formats/session_play.h"
 #include "formats/text_builder.h"
 #include "host/host_services.h"
 #include "hw/vga_regs.h"
@@ -23,9 +25,9 @@ namespace {
 
 constexpr uint16_t LINE_CAPACITY = 4096;
 constexpr uint16_t ERROR_BYTES = 200;
-constexpr uint16_t GRAPHIC_OBJECT_BYTES = 0x15 + 12;  // up to the end of GraphicParams
-constexpr uint16_t GRAPHIC_DATA_AT = 0x15 + 8;
-constexpr uint16_t SCREEN_INFO_BYTES = 22;
+using formats::GRAPHIC_DATA_AT;
+using formats::GRAPHIC_OBJECT_BYTES;
+using formats::SCREEN_INFO_BYTES;
 constexpr uint16_t VIDEO_SEGMENT = 0xA000;
 constexpr uint16_t DUMP_CHUNK = 2048;
 constexpr uint16_t EXT_DATA = vga::EXT_INDEX + 1;
@@ -74,7 +76,7 @@ bool checkSession(const PlayOptions& options) {
     ReaderCall call;
     call.bytes = player.callBytes;
     call.bytesCapacity = sizeof player.callBytes;
-    bool open = true;  // the session starts opened
+    formats::OpenState state;
     uint16_t number = 0;
     uint16_t checkLine = 0;
     char checkError[ERROR_BYTES] = {};
@@ -101,17 +103,7 @@ bool checkSession(const PlayOptions& options) {
         }
         if (call.entry == nullptr || checkLine != 0) continue;
         TextBuilder what(checkError, sizeof checkError);
-        if (call.entry->slot == entry_slot::Open && open) {
-            what.text("expected Close before Open: the driver is open");
-            checkLine = number;
-        } else if (call.entry->slot != entry_slot::Open && !open && !call.entry->callableClosed) {
-            what.text("expected Open before ")
-                .text(call.entry->name)
-                .text(": the driver is closed");
-            checkLine = number;
-        }
-        if (call.entry->slot == entry_slot::Open) open = true;
-        if (call.entry->slot == entry_slot::Close) open = false;
+        if (!state.allows(*call.entry, what)) checkLine = number;
     }
     player.source.close();
     if (good && checkLine != 0) {
@@ -155,36 +147,11 @@ bool readConfiguration(const char* path) {
 // What a failed open means, as the command line's run says it: the kind of cause, then the
 // service that failed during the open and why, where one did.
 void openFailureText(TextBuilder& out, int16_t status, bool serviceFailed, uint16_t failedOffset) {
-    const bool fontService = failedOffset == HOST_RESOLVE_FILE || failedOffset == HOST_OPEN_FILE ||
-                             failedOffset == HOST_READ_FILE;
     out.text("status ").signedDecimal(status).text(" (");
-    switch (status) {
-        case 1:
-            out.text(!serviceFailed || fontService ? "font" : "memory");
-            break;
-        case 2:
-            out.text(serviceFailed && failedOffset != HOST_OPEN_DEVICE
-                         ? "memory for the graphics device"
-                         : "device");
-            break;
-        case 3:
-            out.text("configuration already open");
-            break;
-        case 5:
-            out.text("configuration: a chunk the driver reads is missing or short");
-            break;
-        case 6:
-            out.text("configuration query");
-            break;
-        case -1:
-            out.text(
-                "configuration: the resource's size word is under 8 or its version word is "
-                "not 0x0103");
-            break;
-        default:
-            out.text("unknown");
-            break;
-    }
+    out.text(formats::openStatusMeaning(status, serviceFailed, failedOffset));
+    if (status == CFG_ERR_NO_CHUNK) out.text(": a chunk the driver reads is missing or short");
+    if (status == CFG_ERR_BAD_VERSION)
+        out.text(": the resource's size word is under 8 or its version word is not 0x0103");
     out.character(')');
 }
 
@@ -273,24 +240,7 @@ void printResult(const ReaderCall& call, uint32_t result) {
     if (!player.results.isOpen()) return;
     char line[96];
     TextBuilder out(line, sizeof line);
-    out.text(call.entry->name).text(" =");
-    switch (call.entry->result) {
-        case formats::EntryResult::NONE:
-            return;
-        case formats::EntryResult::WORD:
-            out.character(' ').unsignedDecimal(result & 0xFFFF);
-            break;
-        case formats::EntryResult::DOUBLE_WORD:
-            out.text(" 0x").hex(result, 8);
-            break;
-        case formats::EntryResult::FIT:
-            out.character(' ').unsignedDecimal(result & 0xFFFF).text(", ");
-            out.unsignedDecimal(player.fitWord).text(" bytes fit");
-            break;
-        case formats::EntryResult::SCREEN_INFO:
-            for (uint8_t byte : player.screenInfo) out.character(' ').hex(byte, 2);
-            break;
-    }
+    if (!formats::resultLine(out, *call.entry, result, player.fitWord, player.screenInfo)) return;
     out.character('\n');
     player.results.write(out.str(), out.length());
 }

@@ -7,6 +7,7 @@
 
 #include "config/config.h"
 #include "formats/service_log.h"
+#include "formats/session_play.h"
 #include "frame/cell_block.h"
 #include "host/host_services.h"
 #include "sim/host_words.h"
@@ -132,10 +133,6 @@ std::string failureReason(sim::HostModel& host, const sim::HostServiceCall& call
     }
 }
 
-bool isFontService(uint16_t offset) {
-    return offset == HOST_RESOLVE_FILE || offset == HOST_OPEN_FILE || offset == HOST_READ_FILE;
-}
-
 // Status 5: the first chunk the open sequence asks for that the resource lacks.
 std::string missingChunk(const std::vector<uint8_t>& resource) {
     ConfigImage image;
@@ -217,36 +214,13 @@ std::string openFailureText(int16_t status, sim::HostModel& host, size_t firstCa
     for (size_t i = firstCall; i < host.log.size(); ++i)
         if (serviceCallFailed(host.log[i]) && (failed == nullptr || !failed->failed))
             failed = &host.log[i];
-    std::string meaning;
+    const std::string meaning = formats::openStatusMeaning(
+        status, failed != nullptr, failed != nullptr ? failed->offset : uint16_t(0));
     std::string detail;
-    switch (status) {
-        case 1:
-            meaning = failed == nullptr || isFontService(failed->offset) ? "font" : "memory";
-            if (failed == nullptr) detail = fontRefused(resource);
-            break;
-        case 2:
-            meaning = failed != nullptr && failed->offset != HOST_OPEN_DEVICE
-                          ? "memory for the graphics device"
-                          : "device";
-            break;
-        case CFG_ERR_BAD_VERSION:
-            meaning = "configuration";
-            detail = "the resource's size word is under 8 or its version word is not 0x0103";
-            break;
-        case CFG_ERR_ALREADY_OPEN:
-            meaning = "configuration already open";
-            break;
-        case CFG_ERR_NO_CHUNK:
-            meaning = "configuration";
-            detail = missingChunk(resource);
-            break;
-        case CFG_ERR_BAD_QUERY:
-            meaning = "configuration query";
-            break;
-        default:
-            meaning = "unknown";
-            break;
-    }
+    if (status == CFG_ERR_NO_HANDLE && failed == nullptr) detail = fontRefused(resource);
+    if (status == CFG_ERR_BAD_VERSION)
+        detail = "the resource's size word is under 8 or its version word is not 0x0103";
+    if (status == CFG_ERR_NO_CHUNK) detail = missingChunk(resource);
     std::string text = "status " + std::to_string(status) + " (" + meaning + ")";
     if (failed != nullptr) {
         std::string what = failed->name;

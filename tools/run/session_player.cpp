@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "formats/session_entries.h"
+#include "formats/session_play.h"
 #include "text/text.h"
 #include "tools/common/data_dir.h"
 #include "tools/common/embedded_defaults.h"
@@ -13,8 +14,8 @@ namespace tools {
 
 namespace {
 
-constexpr uint16_t GRAPHIC_OBJECT_BYTES = 0x15 + 12;  // up to the end of GraphicParams
-constexpr uint16_t GRAPHIC_DATA_AT = 0x15 + 8;
+using formats::GRAPHIC_DATA_AT;
+using formats::GRAPHIC_OBJECT_BYTES;
 
 const formats::EntryRow* entryOf(const SessionCall& call) {
     return formats::findEntry(call.entry.data(), uint16_t(call.entry.size()));
@@ -61,20 +62,14 @@ SessionPlayer::SessionPlayer(sim::Machine& machine, PlayerOptions options, std::
 }
 
 bool SessionPlayer::check(const Session& session, std::string& error) {
-    bool open = true;  // the session starts opened
+    formats::OpenState state;
     for (const SessionCall& call : session.calls) {
-        if (call.entry == "Open" && open) {
-            error = where(session, call) + "expected Close before Open: the driver is open";
+        char why[120];
+        formats::TextBuilder out(why, sizeof why);
+        if (!state.allows(*entryOf(call), out)) {
+            error = where(session, call) + why;
             return false;
         }
-        if (call.entry != "Open" && !open &&
-            (entryOf(call) == nullptr || !entryOf(call)->callableClosed)) {
-            error = where(session, call) + "expected Open before " + call.entry +
-                    ": the driver is closed";
-            return false;
-        }
-        if (call.entry == "Open") open = true;
-        if (call.entry == "Close") open = false;
         std::vector<uint8_t> bytes;
         std::string what;
         if (call.entry == "DrawGraphic" && !sim::parseDisplayList(call.displayList, bytes, what)) {
@@ -137,7 +132,7 @@ std::vector<uint16_t> SessionPlayer::pushWords(const SessionCall& call) {
         words.push_back(pointer.offset);
     }
     if (call.entry == "GetInfo") {
-        infoBuffer_ = placeBytes(std::vector<uint8_t>(22, 0));
+        infoBuffer_ = placeBytes(std::vector<uint8_t>(formats::SCREEN_INFO_BYTES, 0));
         words = {infoBuffer_.segment, infoBuffer_.offset};
     }
     if (call.entry == "TextFit") {
@@ -173,29 +168,19 @@ uint32_t SessionPlayer::call(const SessionCall& call) {
 
 void SessionPlayer::printResult(const SessionCall& call, uint32_t result) {
     if (out_ == nullptr) return;
-    const formats::EntryRow* entry = entryOf(call);
-    switch (entry->result) {
-        case formats::EntryResult::NONE:
-            return;
-        case formats::EntryResult::WORD:
-            std::fprintf(out_, "%s = %u\n", call.entry.c_str(), unsigned(result & 0xFFFF));
-            return;
-        case formats::EntryResult::DOUBLE_WORD:
-            std::fprintf(out_, "%s = 0x%08X\n", call.entry.c_str(), unsigned(result));
-            return;
-        case formats::EntryResult::FIT:
-            std::fprintf(out_, "%s = %u, %u bytes fit\n", call.entry.c_str(),
-                         unsigned(result & 0xFFFF),
-                         unsigned(machine_.memory.hostReadWord(linearAddress(fitWord_))));
-            return;
-        case formats::EntryResult::SCREEN_INFO: {
-            std::fprintf(out_, "%s =", call.entry.c_str());
-            for (uint8_t b : machine_.memory.hostReadBytes(linearAddress(infoBuffer_), 22))
-                std::fprintf(out_, " %02X", b);
-            std::fprintf(out_, "\n");
-            return;
-        }
+    uint8_t info[formats::SCREEN_INFO_BYTES] = {};
+    uint16_t fit = 0;
+    if (call.slot == entry_slot::GetInfo) {
+        const std::vector<uint8_t> bytes =
+            machine_.memory.hostReadBytes(linearAddress(infoBuffer_), formats::SCREEN_INFO_BYTES);
+        std::copy(bytes.begin(), bytes.end(), info);
     }
+    if (call.slot == entry_slot::TextFit)
+        fit = machine_.memory.hostReadWord(linearAddress(fitWord_));
+    char line[160];
+    formats::TextBuilder out(line, sizeof line);
+    if (formats::resultLine(out, *entryOf(call), result, fit, info))
+        std::fprintf(out_, "%s\n", line);
 }
 
 // The cellBlock is the driver's block that holds the CellBuffer: the latest live block
