@@ -417,7 +417,9 @@ compare_reads() { # NAME EMULATOR_READS BENCH_READS ALLOWANCES
             split($0, g, " "); split(other, b, " ")
             if (g[1] == b[1] && g[2] == b[2] && ((g[1] " " g[2] " " b[4] " " g[4]) in allowed)) next
             bad++
-            counts[g[1] " " g[2]]++
+            where = g[2]
+            if (where ~ /:/) where = substr(where, 1, index(where, ":")) "*"  # memory: by segment
+            counts[g[1] " " where]++
             if (bad <= 5) printf "%s: read %d: %s %s, bench %s\n", name, NR, emu, $0, other
         }
         END {
