@@ -13,9 +13,9 @@
 #       planes, cells, results, and the service log against --trace; with --demo also
 #       VCHOST /DEMO on each
 #   run-emulator.sh EMULATOR vga BUILD SEED:COUNT...
-#       seeded operation streams through VCHOST /VGA against `vgacell vga replay`: the planes,
-#       and every read but those the emulator's allowance table (boot/ci/allow-EMULATOR.txt)
-#       lists
+#       seeded operation streams through VCHOST /VGA against the bench's model with the
+#       deviations the emulator's table (boot/ci/allow-EMULATOR.txt) lists, and no others:
+#       every read and the planes (build/vgacell_vga_compare)
 #   run-emulator.sh EMULATOR errors BUILD CASE_DIR
 #       VCHOST's ways out (CASE_DIR/cases.txt): each command line's exit code and message
 #
@@ -397,42 +397,11 @@ run_sessions() { # [--sessions DIR]... [--demo DEMO_SESSION] NAME.RES...
     return $status
 }
 
-# The reads of an emulator against the bench's, line by line, but for Input Status (it follows
-# the beam) and the differences the allowance table lists: "OP PORT BENCH EMULATOR REASON",
-# e.g. "inb 0x3cc 0xa2 0xa3 ...": where the bench reads BENCH there, the emulator may read
-# EMULATOR. Prints the differences left, at most 5, and a count per op and port.
-compare_reads() { # NAME EMULATOR_READS BENCH_READS ALLOWANCES
-    awk -v name="$1" -v emu="$emulator" -v allow="$4" -v bench="$3" '
-        BEGIN {
-            while ((getline line < allow) > 0) {
-                sub(/#.*/, "", line)
-                if (split(line, f, " ") < 4) continue
-                allowed[f[1] " " f[2] " " f[3] " " f[4]] = 1
-            }
-        }
-        function beam(s) { return s ~ /^in[bw] 0x3[bd]a = / }
-        {
-            if ((getline other < bench) <= 0) { print name ": " emu " has more reads"; bad++; exit }
-            if ($0 == other || (beam($0) && beam(other))) next
-            split($0, g, " "); split(other, b, " ")
-            if (g[1] == b[1] && g[2] == b[2] && ((g[1] " " g[2] " " b[4] " " g[4]) in allowed)) next
-            bad++
-            where = g[2]
-            if (where ~ /:/) where = substr(where, 1, index(where, ":")) "*"  # memory: by segment
-            counts[g[1] " " where]++
-            if (bad <= 5) printf "%s: read %d: %s %s, bench %s\n", name, NR, emu, $0, other
-        }
-        END {
-            if ((getline other < bench) > 0) { print name ": the bench has more reads"; bad++ }
-            for (k in counts) printf "%s: %d differing reads of %s\n", name, counts[k], k
-            exit (bad > 0)
-        }' "$2"
-}
-
 run_vga() { # SEED:COUNT...
     local stream=$build/vgacell_vga_stream pair seed count run=0 status=0 tag
-    local allow=$here/allow-$emulator.txt
+    local allow=$here/allow-$emulator.txt compare=$build/vgacell_vga_compare
     [ -x "$stream" ] || fail "$stream is missing: build the tree first"
+    [ -x "$compare" ] || fail "$compare is missing: build the tree first"
     [ -f "$allow" ] || fail "$allow is missing"
     mkdir -p "$work/bench" "$work/boots"
     : > "$work/runs"
@@ -443,8 +412,6 @@ run_vga() { # SEED:COUNT...
         run=$((run + 1))
         tag=$(printf 'V%03d' $run)
         "$stream" "$seed" "$count" > "$work/bench/$tag.TXT"
-        "$vgacell" vga replay "$work/bench/$tag.TXT" --planes "$work/bench/$tag.planes" \
-            > "$work/bench/$tag.reads" || fail "stream $seed: vgacell vga replay failed"
         # One boot a stream, so that the streams run side by side.
         {
             dist_files
@@ -471,16 +438,9 @@ run_vga() { # SEED:COUNT...
         if [ -n "${VGACELL_EMULATOR_FLIP:-}" ] && [ "$tag" = V001 ]; then
             flip_byte "$planes" "$VGACELL_EMULATOR_FLIP"
         fi
-        compare_reads "$name" "$out/files/C/OUT/$tag/READS.TXT" "$work/bench/$tag.reads" \
-            "$allow" || equal=0
-        for plane in 0 1 2 3; do
-            read -r at a b < <(first_difference "$planes" $((plane * PLANE_DOS)) \
-                "$work/bench/$tag.planes" $((plane * PLANE_BENCH)) $PLANE_DOS) || true
-            if [ -n "$at" ]; then
-                echo "$name: plane $plane offset $at: $emulator $a, bench $b"
-                equal=0
-            fi
-        done
+        # The bench's model with the emulator's listed deviations: every read and plane byte.
+        "$compare" "$work/bench/$tag.TXT" "$out/files/C/OUT/$tag/READS.TXT" "$allow" \
+            --planes "$planes" | sed "s|^|$name: |" || equal=0
         if [ $equal -eq 1 ]; then echo "$name: equal"; else status=1; fi
     done < "$work/runs"
     return $status
