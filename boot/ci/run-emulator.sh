@@ -11,7 +11,8 @@
 #   run-emulator.sh EMULATOR sessions BUILD [--sessions DIR]... [--demo DEMO_SESSION] NAME.RES...
 #       every session on every configuration against `vgacell run` (native and --image):
 #       planes, cells, results, and the service log against --trace; with --demo also
-#       VCHOST /DEMO on each
+#       VCHOST /DEMO on each; under QEMU also each run's last screendump against the
+#       bench's picture (`vgacell run --png`) at 6 bits per DAC component
 #   run-emulator.sh EMULATOR vga BUILD SEED:COUNT...
 #       seeded operation streams through VCHOST /VGA against the bench's model with the
 #       deviations the emulator's table (boot/ci/allow-EMULATOR.txt) lists, and no others:
@@ -62,6 +63,7 @@ if ! command -v "$program" > /dev/null; then
 fi
 dist=$build/dos
 vgacell=$build/vgacell
+picture_compare=$build/vgacell_picture_compare
 tool=$build/vgacell_boot_disk
 mbr=$build/boot/mbr.bin
 loader=$build/boot/loader.bin
@@ -69,7 +71,8 @@ if [ ! -f "$mbr" ]; then
     echo "run-emulator: skipped: no boot sector in $build/boot (nasm was not found at configure)"
     exit 77
 fi
-for file in "$dist/VCHOST.EXE" "$dist/VGACELL.DRV" "$vgacell" "$tool" "$loader"; do
+for file in "$dist/VCHOST.EXE" "$dist/VGACELL.DRV" "$vgacell" "$tool" "$loader" \
+    "$picture_compare"; do
     [ -f "$file" ] || fail "$file is missing: build the tree first (cmake --build $build)"
 done
 
@@ -238,6 +241,29 @@ check_a_flipped_byte_fails() { # NAME PLANES BENCH_PLANES CELLS BENCH_CELLS
     echo "a changed byte in the planes, the colour cache or the cells fails the comparison"
 }
 
+# QEMU's last screendump of run NUMBER (the screen its dump holds) against the bench's picture
+# at 6 bits per DAC component. Mode 0Fh (V350M) shows only plane 0 there: its BIOS sets colour
+# plane enable 0x01. The first equal picture is compared again with one pixel changed, which
+# must fail.
+compare_screen() { # NAME SCREENS NUMBER NAME.RES BENCH_PNG
+    local shot enable=()
+    shot=$(printf '%s\n' "$2/run-$3-"*.png | sort -V | tail -1)
+    if [ ! -f "$shot" ]; then
+        echo "$1: QEMU took no screendump"
+        return 1
+    fi
+    [ "$4" != V350M.RES ] || enable=(--plane-enable 0x01)
+    "$picture_compare" "$shot" "$5" "${enable[@]}" | sed "s|^|$1: |" || return 1
+    if [ ! -f "$work/planted" ]; then
+        touch "$work/planted"
+        if "$picture_compare" "$shot" "$5" "${enable[@]}" --plant 100 100 > /dev/null; then
+            echo "$1: a screendump with one pixel changed passed the comparison"
+            return 1
+        fi
+        echo "a changed pixel in a screendump fails the comparison"
+    fi
+}
+
 # A service log without far pointers and paths (where memory and fonts lie differs).
 service_form() {
     sed -E 's/\r$//; s/[0-9A-F]{4}:[0-9A-F]{4}/SEG:OFF/g; s/"[^"]*[\\/][^"]*"/"PATH"/g'
@@ -246,7 +272,7 @@ service_form() {
 bench_session() { # TAG NAME.RES SESSION
     local bench=$work/bench/$1
     "$vgacell" run --config "$dist/$2" --font-dir "$dist" "$3" \
-        --planes "$bench.n.planes" --cells "$bench.n.cells" > "$bench.n.out" ||
+        --planes "$bench.n.planes" --cells "$bench.n.cells" --png "$bench.png" > "$bench.n.out" ||
         { echo "$3 on $2: vgacell run failed" | tee "$bench.failed" >&2; }
     "$vgacell" run --image "$dist/VGACELL.DRV" --config "$dist/$2" --font-dir "$dist" "$3" \
         --planes "$bench.i.planes" --cells "$bench.i.cells" > "$bench.i.out" ||
@@ -378,6 +404,9 @@ run_sessions() { # [--sessions DIR]... [--demo DEMO_SESSION] NAME.RES...
             compare_files "$label" results "$dump/RESULTS.TXT" "$bench.$build_tag.out" ||
                 build_status=1
         done
+        if [ "$emulator" = qemu ]; then
+            compare_screen "$name" "$out/screens" "$number" "$res" "$bench.png" || build_status=1
+        fi
         service_form < "$dump/SERVICES.TXT" > "$bench.emulator-services"
         if ! cmp -s "$bench.emulator-services" "$bench.services"; then
             echo "$name: the host services called differ from run --trace (< $emulator, > bench):"
