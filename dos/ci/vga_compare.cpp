@@ -232,19 +232,13 @@ void ExpectedAdapter::setMode(uint8_t mode) {
     }
 }
 
-// The index the call found is read after the flip-flop reset, so it is the index itself.
+// The model's BIOS can restore the index itself; the model answers a 0x3C0 read with the
+// index in either flip-flop state, so this is the index the call will find.
 void ExpectedAdapter::setPaletteRegister(uint8_t index, uint8_t value) {
     Allowance* restores = find(Rule::PaletteCallRestoresIndex);
-    if (!restores) {
-        bios_.setPaletteRegister(index, value);
-        return;
-    }
-    resetFlipFlop();
-    const uint8_t found = vga_.portRead(vga::ATTR_INDEX);
+    bios_.restoresAttributeIndex = restores != nullptr;
+    if (restores && vga_.portRead(vga::ATTR_INDEX) != vga::ATTR_PALETTE_SOURCE) ++restores->uses;
     bios_.setPaletteRegister(index, value);
-    if (found != vga::ATTR_PALETTE_SOURCE) ++restores->uses;
-    resetFlipFlop();
-    vga_.portWrite(vga::ATTR_INDEX, found);
 }
 
 uint8_t ExpectedAdapter::readPort(uint16_t port, bool& compared) {
