@@ -14,8 +14,10 @@
 // Exit 0: equal; 1: a difference or a file that cannot be read; 2: usage.
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -35,7 +37,7 @@ struct Picture {
 bool readPng(const std::string& path, bool indexed, Picture& picture, std::string& error) {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
-        error = "cannot read " + path;
+        error = "cannot read " + path + ": " + std::strerror(errno);
         return false;
     }
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
