@@ -82,7 +82,7 @@ struct Allowance {
     int line;
     std::string text;
     uint32_t argument[3] = {};
-    long uses = 0;  // reads or stores where the rule changed what the bench would give
+    long uses = 0;  // times the rule acted where the bench would have done otherwise
 };
 
 bool parseNumber(const std::string& word, uint32_t& value) {
@@ -464,10 +464,13 @@ int main(int argc, char** argv) {
         if (!tools::writeWholeFile(expectedPath, planes, error)) return failed(error);
     }
 
-    for (const Allowance& allowance : allowances)
-        std::printf("%s:%d: %s: %ld %s\n", tablePath.c_str(), allowance.line,
-                    allowance.text.c_str(), allowance.uses,
-                    allowance.uses ? "changes from the bench" : "changes (not needed here)");
+    for (const Allowance& allowance : allowances) {
+        const std::string applied = allowance.uses
+                                        ? "applied " + std::to_string(allowance.uses) + " times"
+                                        : "never applied";
+        std::printf("%s:%d: %s: %s\n", tablePath.c_str(), allowance.line, allowance.text.c_str(),
+                    applied.c_str());
+    }
     if (differences || planeDifferences) {
         std::printf("%ld of %ld reads and %ld plane bytes differ beyond the allowances\n",
                     differences, compared, planeDifferences);
