@@ -260,6 +260,8 @@ int extract(const std::string& diskPath, const std::string& dir) {
         if (!in) throw Failure(diskPath + ": ends before byte " + std::to_string(offset + bytes));
     };
     boot::DataHeader header;
+    if (fs::file_size(diskPath) < sizeof header)
+        throw Failure(diskPath + ": not a data disk (shorter than a sector)");
     readAt(0, &header, sizeof header);
     if (std::memcmp(header.magic, boot::DATA_MAGIC, sizeof header.magic) != 0 ||
         header.version != boot::FORMAT_VERSION)
