@@ -543,7 +543,10 @@ case $mode in
         mkdir -p "$2"
         trap - EXIT
         rm -rf "$work"
-        boot_run "$1" "$(cd "$2" && pwd)"
+        out=$(cd "$2" && pwd)
+        boot_run "$1" "$out"
+        echo "$emulator: status $(cat "$out/status"); exit codes (run code):" \
+            "$(tr '\n' ' ' < "$out/files/exit-codes.txt"); outputs in $out/files"
         ;;
     sessions) run_sessions "$@" ;;
     errors) run_errors "$@" ;;
