@@ -281,7 +281,13 @@ extern "C" void loaderKeyCall() {
 extern "C" [[noreturn]] void loaderMain(uint32_t drive) {
     using namespace boot;
     if (!mountDisks(uint8_t(drive))) {
-        debugText("vgacell boot: this disk holds no image header and file table\n");
+        // No header says where the console goes: a person at the machine must see this too.
+        const char* text = "vgacell boot: this disk holds no image header and file table\r\n";
+        debugText(text);
+        for (; *text != 0; ++text) {
+            uint16_t ax = uint16_t(0x0E00 | uint8_t(*text));
+            asm volatile("int $0x10" : "+a"(ax) : "b"(uint16_t(7)) : "memory", "cc");
+        }
         finish(EXIT_LOADER_FAILED);
     }
     FarPtr bios16;
