@@ -7,7 +7,8 @@
 #       OUT/e9.txt (port 0xE9: the console and the loader's announcements), OUT/status (the
 #       emulator's), OUT/files/ (C/ the files the runs wrote, console-N.txt, exit-codes.txt)
 #       and, under QEMU, OUT/screens/run-N-K.png, taken at each key wait and as each CELLS.BIN
-#       is closed (the screen the dump holds)
+#       is closed (the screen the dump holds); EMULATOR_SCREEN_AT="wait NAME_END..." names
+#       other points
 #   run-emulator.sh EMULATOR sessions BUILD [--sessions DIR]... [--demo DEMO_SESSION] NAME.RES...
 #       every session on every configuration against `vgacell run` (native and --image):
 #       planes, cells, results, and the service log against --trace; with --demo also
@@ -42,7 +43,7 @@ fail() {
 }
 
 usage() {
-    sed -n '3,25p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '3,27p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
 }
 
@@ -87,6 +88,8 @@ cylinders() { echo $(($(stat -c %s "$1") / (16 * 63 * 512))); }
 boot_run() { # MANIFEST OUT
     local manifest=$1 out=$2 status=0 runs
     mkdir -p "$out/screens"
+    local screen_at=() point
+    for point in ${EMULATOR_SCREEN_AT:-wait CELLS.BIN}; do screen_at+=(--screen-at "$point"); done
     runs=$(grep -c '^run ' "$manifest" || true)
     "$tool" image "$out/boot.img" "$mbr" "$loader" "$manifest" || return 1
     "$tool" data "$out/data.img" $((runs * 6 + 4 < 128 ? runs * 6 + 4 : 128)) $SLOT_KB || return 1
@@ -94,7 +97,7 @@ boot_run() { # MANIFEST OUT
         qemu)
             python3 "$here/qemu_run.py" --qemu "$program" --image "$out/boot.img" \
                 --data "$out/data.img" --debugcon "$out/e9.txt" --screens "$out/screens" \
-                --screen-at wait --screen-at CELLS.BIN --timeout "$EMULATOR_TIMEOUT" \
+                "${screen_at[@]}" --timeout "$EMULATOR_TIMEOUT" \
                 > "$out/emulator.log" 2>&1 || status=$?
             ;;
         bochs)
