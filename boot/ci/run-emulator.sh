@@ -261,14 +261,15 @@ bench_session() { # TAG NAME.RES SESSION
     bankless_view "$bench.i.planes"
 }
 
-# Runs "TAG ..." lines of $work/runs through FUNCTION, at most 6 at a time.
+# Runs FUNCTION on each line of its input (the line's words its arguments), EMULATOR_JOBS
+# (default 4) at a time; the bench's runs and the boots each have as many.
 in_parallel() { # FUNCTION
     local line jobs=0
     while read -r line; do
         # shellcheck disable=SC2086
         "$1" $line &
         jobs=$((jobs + 1))
-        if [ $jobs -ge 6 ]; then
+        if [ $jobs -ge "${EMULATOR_JOBS:-4}" ]; then
             wait -n || true
             jobs=$((jobs - 1))
         fi
