@@ -101,6 +101,12 @@ boot_run() { # MANIFEST OUT
                 > "$out/emulator.log" 2>&1 || status=$?
             ;;
         bochs)
+            # Nothing presses a key for an announced wait here: it would wait out the timeout.
+            if grep -Eq '^run [^ ]*(announce-waits|pause-after-outputs)' "$manifest"; then
+                echo "$manifest: under bochs a run waits for no announced key; give it" \
+                    "key-at-once instead" >&2
+                return 1
+            fi
             bochs_run "$out" || status=$?
             ;;
     esac
