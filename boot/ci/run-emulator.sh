@@ -26,7 +26,8 @@
 # colour cache (bank 1 on the bench) at 0xFEE0-0xFFFF of bank 0. Exit 0: equal; 1: a
 # difference or a failed run; 77: the emulator or nasm is not installed (CTest: skipped).
 # VGACELL_EMULATOR_FLIP=OFFSET changes that byte of the first run's planes before comparing;
-# VGACELL_EMULATOR_KEEP=1 keeps the work folder.
+# VGACELL_EMULATOR_KEEP=1 keeps the work folder; VGACELL_EMULATOR_SCREENS=DIR (QEMU) keeps
+# each session's last screen there as CONFIG-FOLDER-SESSION.png.
 set -euo pipefail
 
 EMULATOR_TIMEOUT=${EMULATOR_TIMEOUT:-120}
@@ -43,7 +44,7 @@ fail() {
 }
 
 usage() {
-    sed -n '3,27p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '3,/^set -euo pipefail/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2
     exit 2
 }
 
@@ -388,6 +389,12 @@ run_sessions() { # [--sessions DIR]... [--demo DEMO_SESSION] NAME.RES...
             compare_files "$label" results "$dump/RESULTS.TXT" "$bench.$build_tag.out" ||
                 build_status=1
         done
+        if [ -n "${VGACELL_EMULATOR_SCREENS:-}" ]; then
+            local last
+            last=$(find "$out/screens" -name "run-$number-*.png" | sort -V | tail -1)
+            [ -z "$last" ] || cp "$last" "$VGACELL_EMULATOR_SCREENS/${res%.RES}-$(basename \
+                "$(dirname "$session")")-$(basename "$session" .txt).png"
+        fi
         service_form < "$dump/SERVICES.TXT" > "$bench.emulator-services"
         if ! cmp -s "$bench.emulator-services" "$bench.services"; then
             echo "$name: the host services called differ from run --trace (< $emulator, > bench):"
