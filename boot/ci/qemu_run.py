@@ -2,7 +2,8 @@
 """Boots an image under QEMU (SeaBIOS and its VGA BIOS, the standard VGA) and answers the
 loader's announced waits: at each "@vcboot wait ..." or "@vcboot closed NAME" line on port 0xE9
 it takes a screendump over QMP where asked, then presses Enter. Exits with QEMU's status
-((code << 1) | 1 for the loader's exit code), or 124 when the run outlasts --timeout."""
+((code << 1) | 1 for the loader's exit code), 124 when the run outlasts --timeout, or 125
+when talking to QEMU failed."""
 import argparse
 import json
 import os
@@ -13,6 +14,8 @@ import tempfile
 import time
 
 ANNOUNCE = "@vcboot "
+TIMED_OUT = 124
+FAILED = 125
 
 
 class Qmp:
@@ -123,13 +126,14 @@ def main():
     except (ConnectionError, OSError, RuntimeError) as problem:
         if qemu.poll() is None:
             print(f"qemu_run: {problem}", file=sys.stderr)
+            status = FAILED
     finally:
         if qemu.poll() is None:
-            if status is None and time.monotonic() > deadline:
+            if status is None:
                 print(f"qemu_run: no end within {args.timeout:g} s", file=sys.stderr)
+                status = TIMED_OUT
             qemu.kill()
             qemu.wait()
-            status = 124
         elif status is None:
             status = qemu.wait()
         try:

@@ -7,7 +7,8 @@
 #       OUT/e9.txt (port 0xE9: the console and the loader's announcements), OUT/status (the
 #       emulator's), OUT/files/ (C/ the files the runs wrote, console-N.txt, exit-codes.txt)
 #       and, under QEMU, OUT/screens/run-N-K.png, taken at each key wait and as each CELLS.BIN
-#       is closed (the screen the dump holds)
+#       is closed (the screen the dump holds); EMULATOR_SCREEN_AT="wait NAME_END..." names
+#       other points
 #   run-emulator.sh EMULATOR sessions BUILD [--sessions DIR]... [--demo DEMO_SESSION] NAME.RES...
 #       every session on every configuration against `vgacell run` (native and --image):
 #       planes, cells, results, and the service log against --trace; with --demo also
@@ -26,7 +27,8 @@
 # colour cache (bank 1 on the bench) at 0xFEE0-0xFFFF of bank 0. Exit 0: equal; 1: a
 # difference or a failed run; 77: the emulator or nasm is not installed (CTest: skipped).
 # VGACELL_EMULATOR_FLIP=OFFSET changes that byte of the first run's planes before comparing;
-# VGACELL_EMULATOR_KEEP=1 keeps the work folder.
+# VGACELL_EMULATOR_KEEP=1 keeps the work folder; VGACELL_EMULATOR_SCREENS=DIR (QEMU) keeps
+# each session's last screen there as CONFIG-FOLDER-SESSION.png.
 set -euo pipefail
 
 EMULATOR_TIMEOUT=${EMULATOR_TIMEOUT:-120}
@@ -43,7 +45,7 @@ fail() {
 }
 
 usage() {
-    sed -n '3,25p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '3,/^set -euo pipefail/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2
     exit 2
 }
 
@@ -90,6 +92,8 @@ cylinders() { echo $(($(stat -c %s "$1") / (16 * 63 * 512))); }
 boot_run() { # MANIFEST OUT
     local manifest=$1 out=$2 status=0 runs
     mkdir -p "$out/screens"
+    local screen_at=() point
+    for point in ${EMULATOR_SCREEN_AT:-wait CELLS.BIN}; do screen_at+=(--screen-at "$point"); done
     runs=$(grep -c '^run ' "$manifest" || true)
     "$tool" image "$out/boot.img" "$mbr" "$loader" "$manifest" || return 1
     "$tool" data "$out/data.img" $((runs * 6 + 4 < 128 ? runs * 6 + 4 : 128)) $SLOT_KB || return 1
@@ -97,10 +101,16 @@ boot_run() { # MANIFEST OUT
         qemu)
             python3 "$here/qemu_run.py" --qemu "$program" --image "$out/boot.img" \
                 --data "$out/data.img" --debugcon "$out/e9.txt" --screens "$out/screens" \
-                --screen-at wait --screen-at CELLS.BIN --timeout "$EMULATOR_TIMEOUT" \
+                "${screen_at[@]}" --timeout "$EMULATOR_TIMEOUT" \
                 > "$out/emulator.log" 2>&1 || status=$?
             ;;
         bochs)
+            # Nothing presses a key for an announced wait here: it would wait out the timeout.
+            if grep -Eq '^run [^ ]*(announce-waits|pause-after-outputs)' "$manifest"; then
+                echo "$manifest: under bochs a run waits for no announced key; give it" \
+                    "key-at-once instead" >&2
+                return 1
+            fi
             bochs_run "$out" || status=$?
             ;;
     esac
@@ -284,14 +294,15 @@ bench_session() { # TAG NAME.RES SESSION
     bankless_view "$bench.i.planes"
 }
 
-# Runs "TAG ..." lines of $work/runs through FUNCTION, at most 6 at a time.
+# Runs FUNCTION on each line of its input (the line's words its arguments), EMULATOR_JOBS
+# (default 4) at a time; the bench's runs and the boots each have as many.
 in_parallel() { # FUNCTION
     local line jobs=0
     while read -r line; do
         # shellcheck disable=SC2086
         "$1" $line &
         jobs=$((jobs + 1))
-        if [ $jobs -ge 6 ]; then
+        if [ $jobs -ge "${EMULATOR_JOBS:-4}" ]; then
             wait -n || true
             jobs=$((jobs - 1))
         fi
@@ -406,6 +417,12 @@ run_sessions() { # [--sessions DIR]... [--demo DEMO_SESSION] NAME.RES...
         done
         if [ "$emulator" = qemu ]; then
             compare_screen "$name" "$out/screens" "$number" "$res" "$bench.png" || build_status=1
+        fi
+        if [ -n "${VGACELL_EMULATOR_SCREENS:-}" ]; then
+            local last
+            last=$(find "$out/screens" -name "run-$number-*.png" | sort -V | tail -1)
+            [ -z "$last" ] || cp "$last" "$VGACELL_EMULATOR_SCREENS/${res%.RES}-$(basename \
+                "$(dirname "$session")")-$(basename "$session" .txt).png"
         fi
         service_form < "$dump/SERVICES.TXT" > "$bench.emulator-services"
         if ! cmp -s "$bench.emulator-services" "$bench.services"; then
@@ -532,7 +549,10 @@ case $mode in
         mkdir -p "$2"
         trap - EXIT
         rm -rf "$work"
-        boot_run "$1" "$(cd "$2" && pwd)"
+        out=$(cd "$2" && pwd)
+        boot_run "$1" "$out"
+        echo "$emulator: status $(cat "$out/status"); exit codes (run code):" \
+            "$(tr '\n' ' ' < "$out/files/exit-codes.txt"); outputs in $out/files"
         ;;
     sessions) run_sessions "$@" ;;
     errors) run_errors "$@" ;;

@@ -80,6 +80,10 @@ uint8_t* cachedSector(uint8_t drive, uint32_t lba, bool fresh) {
 
 void markDirty() { cache.dirty = true; }
 
+FarPtr nearToFar(const void* p) {
+    return FarPtr{uint16_t(reinterpret_cast<uintptr_t>(p)), dataSegment()};
+}
+
 FarPtr normalised(uint32_t linear) { return FarPtr{uint16_t(linear & 15), uint16_t(linear >> 4)}; }
 
 void copyFromFar(void* to, FarPtr from, uint16_t count) {

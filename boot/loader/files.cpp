@@ -408,15 +408,7 @@ void consoleWrite(FarPtr bytes, uint16_t count) {
     }
 }
 
-void consoleText(const char* text) {
-    consoleWrite(FarPtr{uint16_t(reinterpret_cast<uintptr_t>(text)),
-                        [] {
-                            uint16_t s;
-                            asm("movw %%ds, %0" : "=r"(s));
-                            return s;
-                        }()},
-                 uint16_t(lengthOf(text)));
-}
+void consoleText(const char* text) { consoleWrite(nearToFar(text), uint16_t(lengthOf(text))); }
 
 void recordExit(uint16_t runNumber, uint8_t code) {
     flushCache();

@@ -35,16 +35,6 @@ constinit uint32_t runFlags = 0;
 constinit uint8_t exitCode = 0;
 constinit bool lineStart = true;
 
-uint16_t ownSegment() {
-    uint16_t segment;
-    asm("movw %%ds, %0" : "=r"(segment));
-    return segment;
-}
-
-FarPtr near(const void* p) {
-    return FarPtr{uint16_t(reinterpret_cast<uintptr_t>(p)), ownSegment()};
-}
-
 void setVector(uint8_t number, FarPtr handler) {
     asm volatile("cli" ::: "memory");
     copyToFar(FarPtr{uint16_t(number * 4), 0}, &handler, sizeof handler);
@@ -72,7 +62,7 @@ bool loadProgram(const Run& run, uint32_t& entry, uint32_t& stack) {
     const int32_t handle = openFile(name, 0);
     if (handle < 0) return false;
     MzHeader mz;
-    bool good = readExactly(uint16_t(handle), near(&mz), sizeof mz) && mz.magic == 0x5A4D;
+    bool good = readExactly(uint16_t(handle), nearToFar(&mz), sizeof mz) && mz.magic == 0x5A4D;
     uint32_t fileBytes = mz.pages * 512u;
     if (mz.lastPageBytes != 0) fileBytes -= 512u - mz.lastPageBytes;
     const uint32_t moduleBytes = fileBytes - mz.headerParagraphs * 16u;
@@ -136,7 +126,7 @@ bool loadProgram(const Run& run, uint32_t& entry, uint32_t& stack) {
     good = good && seekFile(uint16_t(handle), 0, mz.relocationTable, position) == 0;
     for (uint16_t i = 0; good && i < mz.relocations; ++i) {
         FarPtr item;
-        good = readExactly(uint16_t(handle), near(&item), sizeof item);
+        good = readExactly(uint16_t(handle), nearToFar(&item), sizeof item);
         const FarPtr at{item.offset, uint16_t(load + item.segment)};
         uint16_t word;
         copyFromFar(&word, at, 2);
@@ -163,8 +153,8 @@ uint8_t runOne(uint16_t index) {
     resetMemory();
     beginRunOutputs(uint16_t(index + 1));
     setVector(0x22, FarPtr{0, 0});
-    setVector(0x23, near(IGNORE_BREAK));
-    setVector(0x24, near(FAIL_CRITICAL));
+    setVector(0x23, nearToFar(IGNORE_BREAK));
+    setVector(0x24, nearToFar(FAIL_CRITICAL));
     announce("run", number);
     uint32_t entry = 0;
     uint32_t stack = 0;
@@ -183,6 +173,13 @@ uint8_t runOne(uint16_t index) {
     appendNumber(detail, sizeof detail, exitCode);
     announce("exit", detail);
     return exitCode;
+}
+
+// The handlers live in the loader's one segment: CS is DS.
+void installHandlers() {
+    setVector(0x20, nearToFar(reinterpret_cast<const void*>(loaderInt20)));
+    setVector(0x21, nearToFar(reinterpret_cast<const void*>(loaderInt21)));
+    setVector(0x16, nearToFar(reinterpret_cast<const void*>(loaderInt16)));
 }
 
 [[noreturn]] void finish(uint8_t code) {
@@ -284,29 +281,19 @@ extern "C" void loaderKeyCall() {
 extern "C" [[noreturn]] void loaderMain(uint32_t drive) {
     using namespace boot;
     if (!mountDisks(uint8_t(drive))) {
-        debugText("vgacell boot: this disk holds no image header and file table\n");
+        // No header says where the console goes: a person at the machine must see this too.
+        const char* text = "vgacell boot: this disk holds no image header and file table\r\n";
+        debugText(text);
+        for (; *text != 0; ++text) {
+            uint16_t ax = uint16_t(0x0E00 | uint8_t(*text));
+            asm volatile("int $0x10" : "+a"(ax) : "b"(uint16_t(7)) : "memory", "cc");
+        }
         finish(EXIT_LOADER_FAILED);
     }
-    const FarPtr bios16 = [] {
-        FarPtr p;
-        copyFromFar(&p, FarPtr{0x16 * 4, 0}, sizeof p);
-        return p;
-    }();
+    FarPtr bios16;
+    copyFromFar(&bios16, FarPtr{0x16 * 4, 0}, sizeof bios16);
     loaderBiosInt16 = farPtrToU32(bios16);
-    const uint16_t segment = [] {
-        uint16_t s;
-        asm("movw %%cs, %0" : "=r"(s));
-        return s;
-    }();
-    auto install = [segment](uint8_t number, void (*handler)()) {
-        const FarPtr p{uint16_t(reinterpret_cast<uintptr_t>(handler)), segment};
-        asm volatile("cli" ::: "memory");
-        copyToFar(FarPtr{uint16_t(number * 4), 0}, &p, sizeof p);
-        asm volatile("sti" ::: "memory");
-    };
-    install(0x20, loaderInt20);
-    install(0x21, loaderInt21);
-    install(0x16, loaderInt16);
+    installHandlers();
     uint8_t highest = 0;
     const uint32_t runs = imageHeader().runCount;
     if (runs == 0) debugText("vgacell boot: the image has no command line to run\n");

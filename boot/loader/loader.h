@@ -80,6 +80,8 @@ uint16_t resizeBlock(uint16_t segment, uint16_t paragraphs, uint16_t& largest);
 void setOwner(uint16_t segment, uint16_t owner);
 
 // ---- far memory.
+// The far address of the loader's own data.
+FarPtr nearToFar(const void* p);
 void copyFromFar(void* to, FarPtr from, uint16_t count);
 void copyToFar(FarPtr to, const void* from, uint16_t count);
 void fillFar(FarPtr to, uint8_t value, uint16_t count);

@@ -87,6 +87,21 @@ void put(std::vector<uint8_t>& disk, size_t at, const T& value) {
     std::memcpy(disk.data() + at, &value, sizeof value);
 }
 
+// A partition table's head, sector and cylinder bytes of a sector, in the disk's geometry;
+// past the 1024 cylinders they can hold, the mark for "use the LBA".
+void chsOf(uint32_t lba, uint8_t* chs) {
+    const uint32_t cylinder = lba / CYLINDER_SECTORS;
+    if (cylinder > 1023) {
+        chs[0] = 0xFE;
+        chs[1] = 0xFF;
+        chs[2] = 0xFF;
+        return;
+    }
+    chs[0] = uint8_t(lba / 63 % 16);
+    chs[1] = uint8_t((lba % 63 + 1) | (cylinder >> 8) << 6);
+    chs[2] = uint8_t(cylinder);
+}
+
 struct Input {
     std::string name;
     std::string hostPath;
@@ -201,7 +216,10 @@ int image(const std::string& out, const std::string& mbrPath, const std::string&
     put(mbr, boot::MBR_LOADER_SECTORS, uint16_t(loaderSectors));
     // One active partition over the rest of the disk, of a type no system claims, so that a
     // BIOS that looks for a partition table before booting a USB stick finds one.
-    const uint8_t partition[16] = {0x80, 0xFE, 0xFF, 0xFF, 0xDA, 0xFE, 0xFF, 0xFF};
+    uint8_t partition[16] = {0x80};
+    chsOf(1, partition + 1);
+    partition[4] = 0xDA;
+    chsOf(totalSectors - 1, partition + 5);
     std::memcpy(mbr.data() + boot::MBR_PARTITION_TABLE, partition, sizeof partition);
     put(mbr, boot::MBR_PARTITION_TABLE + 8, uint32_t(1));
     put(mbr, boot::MBR_PARTITION_TABLE + 12, totalSectors - 1);
@@ -260,6 +278,8 @@ int extract(const std::string& diskPath, const std::string& dir) {
         if (!in) throw Failure(diskPath + ": ends before byte " + std::to_string(offset + bytes));
     };
     boot::DataHeader header;
+    if (fs::file_size(diskPath) < sizeof header)
+        throw Failure(diskPath + ": not a data disk (shorter than a sector)");
     readAt(0, &header, sizeof header);
     if (std::memcmp(header.magic, boot::DATA_MAGIC, sizeof header.magic) != 0 ||
         header.version != boot::FORMAT_VERSION)
