@@ -14,8 +14,9 @@
 #
 # One DOSBox start plays a whole mode's runs from one batch file. DOSBox has no bank register,
 # so its planes are 64 KB each, and the driver's bank-1 accesses land in bank 0: the colour
-# cache, at 0xFEE0-0xFFFF of bank 1 on the bench, shows at 0xFEE0-0xFFFF of bank 0 there.
-# Everything else must be equal byte for byte. Exit 0: equal; 1: a difference or a failed run;
+# cache's three 32-byte tables (bytes 96-127 of lines 1021-1023 on the bench) overwrite bytes
+# 96-127 of lines 509-511 there. Those 96 bytes a plane are left out; everything else of
+# bank 0 must be equal byte for byte. Exit 0: equal; 1: a difference or a failed run;
 # 77: DOSBox is not installed (CTest reports the test as skipped).
 set -euo pipefail
 # shellcheck source=dos/ci/dosbox-machine.sh
@@ -25,7 +26,8 @@ DOSBOX=${DOSBOX:-dosbox}
 DOSBOX_TIMEOUT=${DOSBOX_TIMEOUT:-300}
 PLANE_DOS=0x10000       # bytes a plane in DOSBox's dump
 PLANE_BENCH=0x20000     # bytes a plane on the bench
-CACHE_START=0xFEE0      # the colour cache's window offset, bank 1 on the bench
+CACHE_TABLES="0xFEE0 0xFF60 0xFFE0"  # the colour cache's window offsets (video/video.h)
+CACHE_TABLE_BYTES=32
 CELL_BYTES=16256
 
 fail() {
@@ -109,22 +111,32 @@ first_difference() { # FILE_A SKIP_A FILE_B SKIP_B COUNT
     fi
 }
 
-# The bench's planes as DOSBox must show them: per plane bank 0 up to the cache, then the
-# cache from bank 1. Written once beside the bench's file, so one cmp decides the usual case.
+# Zeroes the colour cache's tables in each 64 KB plane of FILE, which holds PLANE bytes a plane.
+mask_cache_tables() { # FILE PLANE
+    local plane table
+    for plane in 0 1 2 3; do
+        for table in $CACHE_TABLES; do
+            dd if=/dev/zero of="$1" bs=1 seek=$((plane * $2 + table)) count=$CACHE_TABLE_BYTES \
+                conv=notrunc status=none
+        done
+    done
+}
+
+# The bench's planes as DOSBox must show them: bank 0 of each plane, the cache's tables left
+# out. Written once beside the bench's file, so one cmp decides the usual case.
 dosbox_view() { # BENCH_PLANES
     local plane
     [ -f "$1.dosbox" ] && return 0
     for plane in 0 1 2 3; do
         dd if="$1" iflag=skip_bytes,count_bytes skip=$((plane * PLANE_BENCH)) \
-            count=$((CACHE_START)) status=none
-        dd if="$1" iflag=skip_bytes,count_bytes skip=$((plane * PLANE_BENCH + PLANE_DOS + \
-            CACHE_START)) count=$((PLANE_DOS - CACHE_START)) status=none
+            count=$((PLANE_DOS)) status=none
     done > "$1.dosbox"
+    mask_cache_tables "$1.dosbox" $PLANE_DOS
 }
 
 # DOSBox's 64 KB planes against the bench's 128 KB ones; prints each plane's first difference.
 compare_planes() { # NAME DOS_PLANES BENCH_PLANES
-    local name=$1 dos=$2 bench=$3 plane at a b
+    local name=$1 dos=$2 bench=$3 plane at a b masked=$work/masked.bin
     if [ "$(size_of "$dos")" -ne $((4 * PLANE_DOS)) ]; then
         echo "$name: $dos holds $(size_of "$dos") bytes, not four 64 KB planes"
         return 1
@@ -134,18 +146,15 @@ compare_planes() { # NAME DOS_PLANES BENCH_PLANES
         return 1
     fi
     dosbox_view "$bench"
-    cmp -s "$dos" "$bench.dosbox" && return 0
+    cp "$dos" "$masked"
+    mask_cache_tables "$masked" $PLANE_DOS
+    cmp -s "$masked" "$bench.dosbox" && return 0
     echo "$name: planes differ"
     for plane in 0 1 2 3; do
-        read -r at a b < <(first_difference "$dos" $((plane * PLANE_DOS)) "$bench" \
-            $((plane * PLANE_BENCH)) $CACHE_START) || true
+        read -r at a b < <(first_difference "$masked" $((plane * PLANE_DOS)) "$bench.dosbox" \
+            $((plane * PLANE_DOS)) $PLANE_DOS) || true
         [ -z "$at" ] || echo "$name: plane $plane offset $at (line $((at / 128))," \
             "byte $((at % 128))): DOSBox $a, bench $b"
-        read -r at a b < <(first_difference "$dos" $((plane * PLANE_DOS + CACHE_START)) \
-            "$bench" $((plane * PLANE_BENCH + PLANE_DOS + CACHE_START)) \
-            $((PLANE_DOS - CACHE_START))) || true
-        [ -z "$at" ] || echo "$name: plane $plane colour cache byte $at (bank 0 in DOSBox," \
-            "bank 1 on the bench): DOSBox $a, bench $b"
     done
     return 1
 }
@@ -172,10 +181,13 @@ flip_byte() { # FILE OFFSET
 }
 
 # The comparison must see a single changed byte anywhere it looks: change one byte in each
-# place of one run's DOSBox output in turn and expect each to be found.
+# place of one run's DOSBox output in turn and expect each to be found. Beside the cache's
+# tables: the byte before the first, line 510 byte 0 between the first two, and line 511
+# byte 95 before the last.
 check_a_flipped_byte_fails() { # NAME DOS_PLANES BENCH_PLANES DOS_CELLS BENCH_CELLS
     local copy=$work/flipped.bin offset
-    for offset in 0x2345 $((2 * PLANE_DOS + CACHE_START + 5)); do
+    for offset in 0x2345 $((2 * PLANE_DOS + 0xFEDF)) $((1 * PLANE_DOS + 0xFF00)) \
+        $((3 * PLANE_DOS + 0xFFDF)); do
         cp "$2" "$copy"
         flip_byte "$copy" "$offset"
         if compare_planes "$1 (one byte changed)" "$copy" "$3" > /dev/null; then
@@ -187,7 +199,7 @@ check_a_flipped_byte_fails() { # NAME DOS_PLANES BENCH_PLANES DOS_CELLS BENCH_CE
     if compare_files "$1" cells "$copy" "$5" > /dev/null; then
         fail "a cells file with its last byte changed passed the comparison"
     fi
-    echo "a changed byte in the planes, the colour cache or the cells fails the comparison"
+    echo "a changed byte in the planes, beside the colour cache or in the cells fails the comparison"
 }
 
 # Every run of the list on the native build and on the image, $(nproc) at a time.
