@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "frame/cell_block.h"
+#include "text/cell_block.h"
 #include "tools/common/commands.h"
 #include "tools/common/embedded_defaults.h"
 #include "tools/common/number_check.h"
