@@ -93,6 +93,8 @@ TEST_F(FontCommands, ShowAndExportRefuseWhatIsNotAFont) {
          "vgacell font show: --height: '8x' is not a whole number"},
         {"font export " + path("none.fnt") + " -o " + path("x.psf"),
          "vgacell font export: cannot read " + path("none.fnt")},
+        {"font show " + SHIPPED_16 + " --png " + path("no/x.png"),
+         "vgacell font show: cannot write " + path("no/x.png") + ": No such file or directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);

@@ -1,7 +1,9 @@
 // vgacell font import | show | export: PSF fonts to the driver's raw font format and back,
 // and the glyph table as a picture.
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -122,8 +124,12 @@ int showCommand(const ViewOptions& options) {
     const sim::IndexedImage image =
         glyphTable(font, labels, uint16_t(labels.size() / 256), options.scale);
     const std::string target = options.out == "-" ? "/dev/stdout" : options.out;
-    std::vector<uint8_t> unused;
-    if (!writeWholeFile(options.out, unused, error)) return commandFailed(SHOW_COMMAND, error);
+    // The system's reason when the file cannot be made; the PNG writer gives none.
+    if (std::FILE* file = std::fopen(target.c_str(), "wb"))
+        std::fclose(file);
+    else
+        return commandFailed(SHOW_COMMAND,
+                             "cannot write " + options.out + ": " + std::strerror(errno));
     if (!sim::writeIndexedPng(target, image, &error)) return commandFailed(SHOW_COMMAND, error);
     return EXIT_DONE;
 }
