@@ -114,11 +114,12 @@ vchostServiceCommon:
     movzwl HANDLER(%bp), %edx
     movzwl WORD_COUNT(%bp), %ecx
     leal ARGUMENTS(%ebp), %eax
+    // The handler's 32-bit stack slots 4-aligned, whatever the driver's words left SP at.
+    andw $-4, %sp
     pushl %ecx
     pushl %eax
     calll *%edx
-    addl $8, %esp
-    movw %sp, %bp
+    movw %bp, %sp
     movw %ax, SAVED_EAX(%bp)
     shrl $16, %eax
     movw %ax, SAVED_EDX(%bp)

@@ -6,6 +6,11 @@
 // moves to the driver's stack inside the data segment (DS = ES = SS, as the compiled code
 // assumes, with the high word of ESP cleared and DF cleared), copies the argument words
 // there and calls the handler with their address. The result comes back in DX:AX.
+// Both stacks keep their 32-bit slots 4-aligned whatever the host's SP and the word count:
+// on a 386 a dword that straddles a dword boundary costs a second bus cycle. On the host's
+// stack a pad word goes below the segment registers when SP needs it (its size kept in the
+// ESP slot of the saved registers, which popal skips); the argument words on the driver's
+// stack start at a multiple of 4.
 //
 // vgacellCallOut: the far call from the driver to a host routine, on the host's own stack
 // below where it stood at the innermost entry. vgacellStackTop moves down to the caller's
@@ -14,6 +19,7 @@
 
 #define DATA_SEGMENT_WORD 0x68
 // Host stack offsets after vgacellEnter's pushes (flags, 4 segment registers, pushal).
+#define SAVED_ESP 12
 #define SAVED_EDX 20
 #define SAVED_EAX 28
 #define PUSHED_BYTES 42
@@ -31,7 +37,16 @@ vgacellEnter:
     pushw %es
     pushw %fs
     pushw %gs
+    testw $2, %sp
+    jnz 1f
     pushal
+    xorw %dx, %dx
+    jmp 2f
+1:  pushw %gs
+    pushal
+    movw $2, %dx
+2:  movw %sp, %bp
+    movw %dx, SAVED_ESP(%bp)
     cld
     movw %cs:DATA_SEGMENT_WORD, %ax
     movw %ax, %ds
@@ -48,11 +63,13 @@ vgacellEnter:
     // Copy the argument words with 16-bit addressing: the host's SP wraps as SP does.
     movw %bx, %fs
     movw %cx, %si
+    addw %dx, %si
     movzwl %fs:HANDLER(%si), %edx
     movw %fs:WORD_COUNT(%si), %cx
     addw $ARGUMENTS, %si
     subw %cx, %sp
     subw %cx, %sp
+    andw $-4, %sp
     movw %sp, %di
     rep movsw %fs:(%si), %es:(%di)
     movzwl %sp, %eax
@@ -71,7 +88,18 @@ vgacellEnter:
     movw %ax, SAVED_EAX(%bp)
     shrl $16, %eax
     movw %ax, SAVED_EDX(%bp)
+    cmpw $0, SAVED_ESP(%bp)
+    jne 3f
     popal
+    popw %gs
+    popw %fs
+    popw %es
+    popw %ds
+    popfw
+    retw $4
+    // The pad word goes into GS, which the next pop sets again: no register or flag is free.
+3:  popal
+    popw %gs
     popw %gs
     popw %fs
     popw %es
