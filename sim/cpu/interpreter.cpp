@@ -30,6 +30,9 @@ enum FlagSource : uint8_t {
     FLAGS_DEC,
 };
 
+constexpr unsigned DONE_BLOCK = 1;   // a jump, call or return: a block ends
+constexpr unsigned DONE_JUMPED = 2;  // IP set
+
 enum AluOp : uint8_t { ALU_ADD, ALU_OR, ALU_ADC, ALU_SBB, ALU_AND, ALU_SUB, ALU_XOR, ALU_CMP };
 
 }  // namespace
@@ -40,8 +43,8 @@ struct Interpreter::Core {
     CpuState& s;
     const uint32_t codeStart;
     const uint32_t codeEnd;
-    std::vector<uint32_t> cache;  // record index + 1 by code offset; 0: not decoded
-    std::vector<Insn> records;
+    std::vector<const Insn*> cache;  // by code offset; null: not decoded
+    std::vector<Insn> records;       // never moves: room for one per code byte
 
     FlagSource source = FLAGS_HELD;
     uint8_t flagSize = 4;
@@ -52,8 +55,13 @@ struct Interpreter::Core {
     uint64_t* profile = nullptr;
 
     Core(Bus& bu, Interpreter& o, uint32_t start, uint32_t end)
-        : bus(bu), owner(o), s(o.state), codeStart(start), codeEnd(end), cache(end - start, 0) {
-        records.reserve(4096);
+        : bus(bu),
+          owner(o),
+          s(o.state),
+          codeStart(start),
+          codeEnd(end),
+          cache(end - start, nullptr) {
+        records.reserve(end - start);
     }
 
     // ---- Flags ------------------------------------------------------------------------
@@ -122,7 +130,8 @@ struct Interpreter::Core {
         s.eflags = f;
         source = FLAGS_HELD;
     }
-    void setFlags(FlagSource from, unsigned size, uint32_t x, uint32_t y, uint32_t r, bool c) {
+    [[gnu::always_inline]] void setFlags(FlagSource from, unsigned size, uint32_t x, uint32_t y,
+                                         uint32_t r, bool c) {
         if (from == FLAGS_INC || from == FLAGS_DEC) {
             const bool cf = carry();
             s.eflags = (s.eflags & ~FLAG_CARRY) | (cf ? FLAG_CARRY : 0);
@@ -148,7 +157,7 @@ struct Interpreter::Core {
         return f;
     }
 
-    bool condition(unsigned code) const {
+    [[gnu::always_inline]] bool condition(unsigned code) const {
         bool value = false;
         switch (code >> 1) {
             case 0:
@@ -180,11 +189,11 @@ struct Interpreter::Core {
     }
 
     // ---- Registers --------------------------------------------------------------------
-    uint32_t getReg(unsigned r, unsigned size) const {
+    [[gnu::always_inline]] uint32_t getReg(unsigned r, unsigned size) const {
         if (size == 1) return r < 4 ? s.reg[r] & 0xFF : (s.reg[r - 4] >> 8) & 0xFF;
         return size == 2 ? s.reg[r] & 0xFFFF : s.reg[r];
     }
-    void setReg(unsigned r, unsigned size, uint32_t value) {
+    [[gnu::always_inline]] void setReg(unsigned r, unsigned size, uint32_t value) {
         if (size == 4) {
             s.reg[r] = value;
         } else if (size == 2) {
@@ -197,22 +206,34 @@ struct Interpreter::Core {
     }
 
     // ---- Memory -----------------------------------------------------------------------
-    uint32_t offsetOf(const Insn& in) const {
+    [[gnu::always_inline]] uint32_t offsetOf(const Insn& in) const {
         uint32_t offset = in.displacement;
         if (in.base != NO_REGISTER) offset += s.reg[in.base];
         if (in.index != NO_REGISTER) offset += s.reg[in.index] << in.scale;
         return in.address32 ? offset : offset & 0xFFFF;
     }
-    bool plain(uint32_t linear, unsigned size, bool write) const {
-        if (linear + size > bus.plainLimit) return false;
-        for (unsigned i = 0; i < size; ++i) {
+    // Whether the size (1, 2 or 4) bytes at linear are plain memory for the access.
+    [[gnu::always_inline]] bool plain(uint32_t linear, unsigned size, bool write) const {
+        if (linear + 4 > bus.plainLimit) return false;
+        // Most accesses fall in one run of one kind: four kinds compared at once.
+        uint32_t kinds4 = 0;
+        std::memcpy(&kinds4, bus.kinds + linear, 4);
+        const uint32_t mask = sizeMask(size);
+        if ((kinds4 & mask) == ((write ? bus.plainWrite : bus.plainRead) * 0x01010101u & mask))
+            return true;
+        return plainRun(linear, size, write);
+    }
+    // The same for a run of any length.
+    bool plainRun(uint32_t linear, uint32_t bytes, bool write) const {
+        if (linear + bytes > bus.plainLimit) return false;
+        for (uint32_t i = 0; i < bytes; ++i) {
             const uint8_t kind = bus.kinds[linear + i];
             if (write ? kind != bus.plainWrite : kind != bus.plainRead && kind != bus.plainReadOnly)
                 return false;
         }
         return true;
     }
-    uint32_t read(unsigned segment, uint32_t offset, unsigned size) {
+    [[gnu::always_inline]] uint32_t read(unsigned segment, uint32_t offset, unsigned size) {
         const uint32_t base = uint32_t(s.seg[segment]) << 4;
         if (offset <= SEGMENT_BYTES - size) [[likely]] {
             const uint32_t linear = base + offset;
@@ -234,7 +255,8 @@ struct Interpreter::Core {
         }
         return value;
     }
-    void write(unsigned segment, uint32_t offset, unsigned size, uint32_t value) {
+    [[gnu::always_inline]] void write(unsigned segment, uint32_t offset, unsigned size,
+                                      uint32_t value) {
         const uint32_t base = uint32_t(s.seg[segment]) << 4;
         if (offset <= SEGMENT_BYTES - size) [[likely]] {
             const uint32_t linear = base + offset;
@@ -251,10 +273,10 @@ struct Interpreter::Core {
             bus.write(base + ((offset + i) & 0xFFFF), uint8_t(value >> (8 * i)));
         }
     }
-    uint32_t getRm(const Insn& in, unsigned size) {
+    [[gnu::always_inline]] uint32_t getRm(const Insn& in, unsigned size) {
         return in.isMemory ? read(in.segment, offsetOf(in), size) : getReg(in.rm, size);
     }
-    void setRm(const Insn& in, unsigned size, uint32_t value) {
+    [[gnu::always_inline]] void setRm(const Insn& in, unsigned size, uint32_t value) {
         if (in.isMemory)
             write(in.segment, offsetOf(in), size, value);
         else
@@ -262,12 +284,12 @@ struct Interpreter::Core {
     }
 
     // ---- Stack ------------------------------------------------------------------------
-    void push(uint32_t value, unsigned size) {
+    [[gnu::always_inline]] void push(uint32_t value, unsigned size) {
         const uint16_t sp = uint16_t(s.reg[ESP] - size);
         write(SS, sp, size, value);
         setReg(ESP, 2, sp);
     }
-    uint32_t pop(unsigned size) {
+    [[gnu::always_inline]] uint32_t pop(unsigned size) {
         const uint16_t sp = uint16_t(s.reg[ESP]);
         const uint32_t value = read(SS, sp, size);
         setReg(ESP, 2, uint16_t(sp + size));
@@ -275,7 +297,7 @@ struct Interpreter::Core {
     }
 
     // ---- Operations -------------------------------------------------------------------
-    uint32_t alu(unsigned op, unsigned size, uint32_t x, uint32_t y) {
+    [[gnu::always_inline]] uint32_t alu(unsigned op, unsigned size, uint32_t x, uint32_t y) {
         const uint32_t m = sizeMask(size);
         uint32_t r = 0;
         switch (op) {
@@ -397,6 +419,9 @@ struct Interpreter::Core {
         report.reason = reason;
         report.cs = s.seg[CS];
         report.ip = uint16_t(s.eip);
+        // The ordinary stops (the host's traps, INT, HLT) cost nothing more.
+        if (reason != Stop::UNSUPPORTED && reason != Stop::DIVIDE_ERROR && reason != Stop::BUDGET)
+            return reason;
         const uint32_t linear = (uint32_t(s.seg[CS]) << 4) + uint16_t(s.eip);
         char text[160];
         std::snprintf(text, sizeof text, "%04X:%04X", unsigned(report.cs), unsigned(report.ip));
@@ -432,19 +457,20 @@ struct Interpreter::Core {
         return reason;
     }
 
-    const Insn* fetch(uint32_t linear) {
-        const uint32_t offset = linear - codeStart;
-        uint32_t index = cache[offset];
-        if (index != 0) [[likely]]
-            return &records[index - 1];
+    [[gnu::always_inline]] const Insn* fetch(uint32_t linear) {
+        const Insn* found = cache[linear - codeStart];
+        if (found != nullptr) [[likely]]
+            return found;
         Insn insn;
         if (!decode(bus.ram + linear, codeEnd - linear, insn)) return nullptr;
         records.push_back(insn);
-        cache[offset] = uint32_t(records.size());
-        return &records.back();
+        return cache[linear - codeStart] = &records.back();
     }
 
     Stop execute(uint64_t& budget, bool single);
+    // One instruction of operand size: what it did (DONE_*), stop set when it stopped.
+    template <unsigned size>
+    unsigned one(const Insn& in, uint16_t next, Stop& stop);
     Stop strings(const Insn& in, uint16_t next);
 };
 
@@ -487,7 +513,7 @@ Stop Interpreter::Core::strings(const Insn& in, uint16_t next) {
                 const uint32_t start = index(EDI);
                 const uint64_t bytes = uint64_t(count) * size;
                 const uint32_t linear = (uint32_t(s.seg[ES]) << 4) + start;
-                if (start + bytes <= SEGMENT_BYTES && plain(linear, uint32_t(bytes), true)) {
+                if (start + bytes <= SEGMENT_BYTES && plainRun(linear, uint32_t(bytes), true)) {
                     if (size == 1) {
                         std::memset(bus.ram + linear, int(value), count);
                     } else {
@@ -516,8 +542,8 @@ Stop Interpreter::Core::strings(const Insn& in, uint16_t next) {
                 const bool apart = toLinear >= fromLinear + bytes || fromLinear >= toLinear ||
                                    toLinear + bytes <= fromLinear;
                 if (from + bytes <= SEGMENT_BYTES && to + bytes <= SEGMENT_BYTES && apart &&
-                    plain(fromLinear, uint32_t(bytes), false) &&
-                    plain(toLinear, uint32_t(bytes), true)) {
+                    plainRun(fromLinear, uint32_t(bytes), false) &&
+                    plainRun(toLinear, uint32_t(bytes), true)) {
                     // Forward and overlapping from below copies as the CPU would, byte by byte.
                     std::memmove(bus.ram + toLinear, bus.ram + fromLinear, bytes);
                     advance(ESI, count);
@@ -567,6 +593,377 @@ Stop Interpreter::Core::strings(const Insn& in, uint16_t next) {
     return Stop::NONE;
 }
 
+template <unsigned size>
+[[gnu::always_inline]] inline unsigned Interpreter::Core::one(const Insn& in, uint16_t next,
+                                                              Stop& stop) {
+    unsigned done = 0;
+    switch (in.op) {
+        case OP_ALU_RM_R: {
+            const uint32_t x = getRm(in, size);
+            const uint32_t r = alu(in.aluOp, size, x, getReg(in.reg, size));
+            if (in.aluOp != ALU_CMP) setRm(in, size, r);
+            break;
+        }
+        case OP_ALU_R_RM: {
+            const uint32_t r = alu(in.aluOp, size, getReg(in.reg, size), getRm(in, size));
+            if (in.aluOp != ALU_CMP) setReg(in.reg, size, r);
+            break;
+        }
+        case OP_ALU_RM_IMM: {
+            const uint32_t x = getRm(in, size);
+            const uint32_t r = alu(in.aluOp, size, x, in.imm & sizeMask(size));
+            if (in.aluOp != ALU_CMP) setRm(in, size, r);
+            break;
+        }
+        case OP_TEST_RM_R:
+            alu(ALU_AND, size, getRm(in, size), getReg(in.reg, size));
+            break;
+        case OP_TEST_RM_IMM:
+            alu(ALU_AND, size, getRm(in, size), in.imm);
+            break;
+        case OP_INC_RM:
+        case OP_DEC_RM: {
+            const uint32_t x = getRm(in, size);
+            const bool inc = in.op == OP_INC_RM;
+            const uint32_t r = (inc ? x + 1 : x - 1) & sizeMask(size);
+            setFlags(inc ? FLAGS_INC : FLAGS_DEC, size, x, 1, r, false);
+            setRm(in, size, r);
+            break;
+        }
+        case OP_NOT_RM:
+            setRm(in, size, ~getRm(in, size) & sizeMask(size));
+            break;
+        case OP_NEG_RM: {
+            const uint32_t x = getRm(in, size);
+            const uint32_t r = (0 - x) & sizeMask(size);
+            setFlags(FLAGS_SUB, size, 0, x, r, false);
+            setRm(in, size, r);
+            break;
+        }
+        case OP_MUL_RM:
+        case OP_IMUL1_RM: {
+            const uint32_t y = getRm(in, size);
+            const bool isSigned = in.op == OP_IMUL1_RM;
+            const uint32_t x = getReg(EAX, size);
+            uint64_t product = 0;
+            bool wide = false;
+            if (isSigned) {
+                const int64_t p = int64_t(signExtend(x, size)) * signExtend(y, size);
+                product = uint64_t(p);
+                wide = p != signExtend(uint32_t(p) & sizeMask(size), size);
+            } else {
+                product = uint64_t(x) * y;
+                wide = (product >> (8 * size)) != 0;
+            }
+            if (size == 1) {
+                setReg(EAX, 2, uint32_t(product) & 0xFFFF);
+            } else {
+                setReg(EAX, size, uint32_t(product) & sizeMask(size));
+                setReg(EDX, size, uint32_t(product >> (8 * size)) & sizeMask(size));
+            }
+            putFlags(FLAGS_ARITHMETIC, resultFlags(size, uint32_t(product)) |
+                                           (wide ? FLAG_CARRY | FLAG_OVERFLOW : 0));
+            break;
+        }
+        case OP_DIV_RM:
+        case OP_IDIV_RM: {
+            const uint32_t divisor = getRm(in, size);
+            const unsigned bits = 8 * size;
+            uint64_t dividend = size == 1 ? getReg(EAX, 2)
+                                          : uint64_t(getReg(EDX, size)) << bits | getReg(EAX, size);
+            uint64_t quotient = 0;
+            uint64_t remainder = 0;
+            bool fits = divisor != 0;
+            if (fits && in.op == OP_DIV_RM) {
+                quotient = dividend / divisor;
+                remainder = dividend % divisor;
+                fits = quotient <= sizeMask(size);
+            } else if (fits) {
+                const int64_t n = bits == 32
+                                      ? int64_t(dividend)
+                                      : int64_t(dividend << (64 - 2 * bits)) >> (64 - 2 * bits);
+                const int64_t d = signExtend(divisor, size);
+                const int64_t q = n / d;
+                const int64_t limit = int64_t(1) << (bits - 1);
+                fits = !(n == INT64_MIN && d == -1) && q >= -limit && q < limit;
+                quotient = uint64_t(q);
+                remainder = uint64_t(n % d);
+            }
+            if (!fits) {
+                stop = stopHere(Stop::DIVIDE_ERROR, &in);
+                break;
+            }
+            if (size == 1) {
+                setReg(EAX, 2, uint32_t((remainder & 0xFF) << 8 | (quotient & 0xFF)));
+            } else {
+                setReg(EAX, size, uint32_t(quotient));
+                setReg(EDX, size, uint32_t(remainder));
+            }
+            break;
+        }
+        case OP_IMUL_R_RM:
+        case OP_IMUL_R_RM_IMM: {
+            const int64_t x = signExtend(getRm(in, size), size);
+            const int64_t y = in.op == OP_IMUL_R_RM ? signExtend(getReg(in.reg, size), size)
+                                                    : signExtend(in.imm, size);
+            const int64_t p = x * y;
+            const uint32_t r = uint32_t(p) & sizeMask(size);
+            const bool wide = p != signExtend(r, size);
+            setReg(in.reg, size, r);
+            putFlags(FLAGS_ARITHMETIC,
+                     resultFlags(size, r) | (wide ? FLAG_CARRY | FLAG_OVERFLOW : 0));
+            break;
+        }
+        case OP_SHIFT_RM: {
+            const unsigned count = in.size2 ? s.reg[ECX] & 0xFF : in.imm;
+            if ((count & 31) == 0) break;
+            setRm(in, size, shift(in.aluOp, size, getRm(in, size), count));
+            break;
+        }
+        case OP_MOV_RM_R:
+            setRm(in, size, getReg(in.reg, size));
+            break;
+        case OP_MOV_R_RM:
+            setReg(in.reg, size, getRm(in, size));
+            break;
+        case OP_MOV_RM_IMM:
+            setRm(in, size, in.imm);
+            break;
+        case OP_MOV_RM_SEG:
+            setRm(in, in.isMemory ? 2 : size, s.seg[in.reg]);
+            break;
+        case OP_MOV_SEG_RM:
+            s.seg[in.reg] = uint16_t(getRm(in, 2));
+            break;
+        case OP_MOVZX:
+            setReg(in.reg, size, getRm(in, in.size2));
+            break;
+        case OP_MOVSX:
+            setReg(in.reg, size, uint32_t(signExtend(getRm(in, in.size2), in.size2)));
+            break;
+        case OP_LEA:
+            setReg(in.reg, size, offsetOf(in));
+            break;
+        case OP_XCHG_RM_R: {
+            const uint32_t x = getRm(in, size);
+            const uint32_t y = getReg(in.reg, size);
+            setRm(in, size, y);
+            setReg(in.reg, size, x);
+            break;
+        }
+        case OP_SETCC:
+            setRm(in, 1, condition(in.reg) ? 1 : 0);
+            break;
+        case OP_PUSH_RM:
+            push(getRm(in, size), size);
+            break;
+        case OP_POP_RM: {
+            const uint32_t value = pop(size);
+            setRm(in, size, value);
+            break;
+        }
+        case OP_PUSH_IMM:
+            push(in.imm, size);
+            break;
+        case OP_PUSH_SEG:
+            push(s.seg[in.reg], size);
+            break;
+        case OP_POP_SEG:
+            s.seg[in.reg] = uint16_t(pop(size));
+            break;
+        case OP_PUSHA: {
+            const uint32_t sp = getReg(ESP, size);
+            for (unsigned r = EAX; r <= EDI; ++r) push(r == ESP ? sp : getReg(r, size), size);
+            break;
+        }
+        case OP_POPA:
+            for (int r = EDI; r >= int(EAX); --r) {
+                const uint32_t value = pop(size);
+                if (r != ESP) setReg(unsigned(r), size, value);
+            }
+            break;
+        case OP_PUSHF:
+            holdFlags();
+            push(size == 4 ? s.eflags & 0x00FCFFFFu : s.eflags & 0xFFFF, size);
+            break;
+        case OP_POPF: {
+            holdFlags();
+            const uint32_t value = pop(size);
+            const uint32_t keep = size == 4 ? 0xFFFC0000u | 0x00010000u : 0xFFFF0000u;
+            s.eflags = (s.eflags & keep) | (value & ~keep & 0x7FD5u) | 0x0002u;
+            break;
+        }
+        case OP_LAHF:
+            holdFlags();
+            setReg(4, 1, (s.eflags & 0xD5) | 0x02);
+            break;
+        case OP_SAHF:
+            holdFlags();
+            s.eflags = (s.eflags & ~0xD5u) | (getReg(4, 1) & 0xD5);
+            break;
+        case OP_JCC:
+            done |= DONE_BLOCK;
+            if (condition(in.reg)) {
+                s.eip = uint16_t(next + in.imm);
+                return done | DONE_JUMPED;
+            }
+            break;
+        case OP_JMP:
+            done |= DONE_BLOCK;
+            s.eip = uint16_t(next + in.imm);
+            return done | DONE_JUMPED;
+        case OP_JMP_RM:
+            done |= DONE_BLOCK;
+            s.eip = uint16_t(getRm(in, size));
+            return done | DONE_JUMPED;
+        case OP_JMP_FAR:
+            done |= DONE_BLOCK;
+            s.seg[CS] = in.imm2;
+            s.eip = uint16_t(in.imm);
+            return done | DONE_JUMPED;
+        case OP_JMP_FAR_RM: {
+            done |= DONE_BLOCK;
+            const uint32_t offset = offsetOf(in);
+            const uint32_t target = read(in.segment, offset, size);
+            s.seg[CS] = uint16_t(read(in.segment, (offset + size) & 0xFFFF, 2));
+            s.eip = uint16_t(target);
+            return done | DONE_JUMPED;
+        }
+        case OP_CALL:
+            done |= DONE_BLOCK;
+            push(next, size);
+            s.eip = uint16_t(next + in.imm);
+            return done | DONE_JUMPED;
+        case OP_CALL_RM: {
+            done |= DONE_BLOCK;
+            const uint32_t target = getRm(in, size);
+            push(next, size);
+            s.eip = uint16_t(target);
+            return done | DONE_JUMPED;
+        }
+        case OP_CALL_FAR:
+            done |= DONE_BLOCK;
+            push(s.seg[CS], size);
+            push(next, size);
+            s.seg[CS] = in.imm2;
+            s.eip = uint16_t(in.imm);
+            return done | DONE_JUMPED;
+        case OP_CALL_FAR_RM: {
+            done |= DONE_BLOCK;
+            const uint32_t offset = offsetOf(in);
+            const uint32_t target = read(in.segment, offset, size);
+            const uint16_t segment = uint16_t(read(in.segment, (offset + size) & 0xFFFF, 2));
+            push(s.seg[CS], size);
+            push(next, size);
+            s.seg[CS] = segment;
+            s.eip = uint16_t(target);
+            return done | DONE_JUMPED;
+        }
+        case OP_RET: {
+            done |= DONE_BLOCK;
+            const uint32_t target = pop(size);
+            setReg(ESP, 2, uint16_t(s.reg[ESP] + in.imm));
+            s.eip = uint16_t(target);
+            return done | DONE_JUMPED;
+        }
+        case OP_RETF: {
+            done |= DONE_BLOCK;
+            const uint32_t target = pop(size);
+            const uint16_t segment = uint16_t(pop(size));
+            setReg(ESP, 2, uint16_t(s.reg[ESP] + in.imm));
+            s.seg[CS] = segment;
+            s.eip = uint16_t(target);
+            return done | DONE_JUMPED;
+        }
+        case OP_LOOP: {
+            done |= DONE_BLOCK;
+            const uint32_t mask = in.address32 ? 0xFFFFFFFFu : 0xFFFFu;
+            bool taken = false;
+            if (in.reg == 3) {
+                taken = (s.reg[ECX] & mask) == 0;
+            } else {
+                const uint32_t left = (s.reg[ECX] - 1) & mask;
+                s.reg[ECX] = (s.reg[ECX] & ~mask) | left;
+                taken = left != 0 && (in.reg == 2 || zero() == (in.reg == 1));
+            }
+            if (taken) {
+                s.eip = uint16_t(next + in.imm);
+                return done | DONE_JUMPED;
+            }
+            break;
+        }
+        case OP_LEAVE:
+            setReg(ESP, 2, getReg(EBP, 2));
+            setReg(EBP, size, pop(size));
+            break;
+        case OP_ENTER: {
+            if (in.imm2 != 0) {
+                stop = stopHere(Stop::UNSUPPORTED, &in);
+                break;
+            }
+            push(getReg(EBP, size), size);
+            const uint32_t frame = getReg(ESP, 2);
+            setReg(EBP, size, frame);
+            setReg(ESP, 2, uint16_t(frame - in.imm));
+            break;
+        }
+        case OP_CBW:
+            if (size == 4)
+                s.reg[EAX] = uint32_t(int32_t(int16_t(s.reg[EAX])));
+            else
+                setReg(EAX, 2, uint32_t(int32_t(int8_t(s.reg[EAX]))));
+            break;
+        case OP_CWD:
+            setReg(EDX, size, (getReg(EAX, size) & signBit(size)) ? sizeMask(size) : 0);
+            break;
+        case OP_MOVS:
+        case OP_STOS:
+        case OP_LODS:
+        case OP_CMPS:
+        case OP_SCAS:
+            strings(in, next);
+            return done | DONE_JUMPED;
+        case OP_IN: {
+            const uint16_t port = in.reg ? uint16_t(s.reg[EDX]) : uint16_t(in.imm);
+            setReg(EAX, size, bus.portIn(port, size));
+            break;
+        }
+        case OP_OUT: {
+            const uint16_t port = in.reg ? uint16_t(s.reg[EDX]) : uint16_t(in.imm);
+            bus.portOut(port, size, getReg(EAX, size));
+            break;
+        }
+        case OP_INT:
+            s.eip = next;
+            stop = stopHere(Stop::INTERRUPT, &in);
+            owner.report_.interrupt = uint8_t(in.imm);
+            break;
+        case OP_HLT:
+            s.eip = next;
+            stop = stopHere(Stop::HALT, &in);
+            break;
+        case OP_FLAG: {
+            holdFlags();
+            // clc stc, cli sti, cld std, cmc
+            static constexpr uint32_t BY_PAIR[3] = {FLAG_CARRY, FLAG_INTERRUPT, FLAG_DIRECTION};
+            const uint32_t flag = in.reg == 6 ? FLAG_CARRY : BY_PAIR[in.reg / 2];
+            if (in.reg == 6)
+                s.eflags ^= flag;
+            else if (in.reg & 1)
+                s.eflags |= flag;
+            else
+                s.eflags &= ~flag;
+            break;
+        }
+        case OP_NOP:
+            break;
+        default:
+            stop = stopHere(Stop::UNSUPPORTED, &in);
+            break;
+    }
+    return done;
+}
+
 Stop Interpreter::Core::execute(uint64_t& budget, bool single) {
     // Flags come in exact and go out exact.
     source = FLAGS_HELD;
@@ -589,377 +986,21 @@ Stop Interpreter::Core::execute(uint64_t& budget, bool single) {
             if (profile != nullptr) ++profile[linear - codeStart];
         }
         const uint16_t next = uint16_t(ip + in.length);
-        const unsigned size = in.size;
-        bool block = false;  // a jump, call or return ends a block
-        switch (in.op) {
-            case OP_ALU_RM_R: {
-                const uint32_t x = getRm(in, size);
-                const uint32_t r = alu(in.aluOp, size, x, getReg(in.reg, size));
-                if (in.aluOp != ALU_CMP) setRm(in, size, r);
+        unsigned done = 0;
+        switch (in.size) {
+            case 1:
+                done = one<1>(in, next, stop);
                 break;
-            }
-            case OP_ALU_R_RM: {
-                const uint32_t r = alu(in.aluOp, size, getReg(in.reg, size), getRm(in, size));
-                if (in.aluOp != ALU_CMP) setReg(in.reg, size, r);
-                break;
-            }
-            case OP_ALU_RM_IMM: {
-                const uint32_t x = getRm(in, size);
-                const uint32_t r = alu(in.aluOp, size, x, in.imm & sizeMask(size));
-                if (in.aluOp != ALU_CMP) setRm(in, size, r);
-                break;
-            }
-            case OP_TEST_RM_R:
-                alu(ALU_AND, size, getRm(in, size), getReg(in.reg, size));
-                break;
-            case OP_TEST_RM_IMM:
-                alu(ALU_AND, size, getRm(in, size), in.imm);
-                break;
-            case OP_INC_RM:
-            case OP_DEC_RM: {
-                const uint32_t x = getRm(in, size);
-                const bool inc = in.op == OP_INC_RM;
-                const uint32_t r = (inc ? x + 1 : x - 1) & sizeMask(size);
-                setFlags(inc ? FLAGS_INC : FLAGS_DEC, size, x, 1, r, false);
-                setRm(in, size, r);
-                break;
-            }
-            case OP_NOT_RM:
-                setRm(in, size, ~getRm(in, size) & sizeMask(size));
-                break;
-            case OP_NEG_RM: {
-                const uint32_t x = getRm(in, size);
-                const uint32_t r = (0 - x) & sizeMask(size);
-                setFlags(FLAGS_SUB, size, 0, x, r, false);
-                setRm(in, size, r);
-                break;
-            }
-            case OP_MUL_RM:
-            case OP_IMUL1_RM: {
-                const uint32_t y = getRm(in, size);
-                const bool isSigned = in.op == OP_IMUL1_RM;
-                const uint32_t x = getReg(EAX, size);
-                uint64_t product = 0;
-                bool wide = false;
-                if (isSigned) {
-                    const int64_t p = int64_t(signExtend(x, size)) * signExtend(y, size);
-                    product = uint64_t(p);
-                    wide = p != signExtend(uint32_t(p) & sizeMask(size), size);
-                } else {
-                    product = uint64_t(x) * y;
-                    wide = (product >> (8 * size)) != 0;
-                }
-                if (size == 1) {
-                    setReg(EAX, 2, uint32_t(product) & 0xFFFF);
-                } else {
-                    setReg(EAX, size, uint32_t(product) & sizeMask(size));
-                    setReg(EDX, size, uint32_t(product >> (8 * size)) & sizeMask(size));
-                }
-                putFlags(FLAGS_ARITHMETIC, resultFlags(size, uint32_t(product)) |
-                                               (wide ? FLAG_CARRY | FLAG_OVERFLOW : 0));
-                break;
-            }
-            case OP_DIV_RM:
-            case OP_IDIV_RM: {
-                const uint32_t divisor = getRm(in, size);
-                const unsigned bits = 8 * size;
-                uint64_t dividend = size == 1
-                                        ? getReg(EAX, 2)
-                                        : uint64_t(getReg(EDX, size)) << bits | getReg(EAX, size);
-                uint64_t quotient = 0;
-                uint64_t remainder = 0;
-                bool fits = divisor != 0;
-                if (fits && in.op == OP_DIV_RM) {
-                    quotient = dividend / divisor;
-                    remainder = dividend % divisor;
-                    fits = quotient <= sizeMask(size);
-                } else if (fits) {
-                    const int64_t n = bits == 32
-                                          ? int64_t(dividend)
-                                          : int64_t(dividend << (64 - 2 * bits)) >> (64 - 2 * bits);
-                    const int64_t d = signExtend(divisor, size);
-                    const int64_t q = n / d;
-                    const int64_t limit = int64_t(1) << (bits - 1);
-                    fits = !(n == INT64_MIN && d == -1) && q >= -limit && q < limit;
-                    quotient = uint64_t(q);
-                    remainder = uint64_t(n % d);
-                }
-                if (!fits) {
-                    stop = stopHere(Stop::DIVIDE_ERROR, &in);
-                    break;
-                }
-                if (size == 1) {
-                    setReg(EAX, 2, uint32_t((remainder & 0xFF) << 8 | (quotient & 0xFF)));
-                } else {
-                    setReg(EAX, size, uint32_t(quotient));
-                    setReg(EDX, size, uint32_t(remainder));
-                }
-                break;
-            }
-            case OP_IMUL_R_RM:
-            case OP_IMUL_R_RM_IMM: {
-                const int64_t x = signExtend(getRm(in, size), size);
-                const int64_t y = in.op == OP_IMUL_R_RM ? signExtend(getReg(in.reg, size), size)
-                                                        : signExtend(in.imm, size);
-                const int64_t p = x * y;
-                const uint32_t r = uint32_t(p) & sizeMask(size);
-                const bool wide = p != signExtend(r, size);
-                setReg(in.reg, size, r);
-                putFlags(FLAGS_ARITHMETIC,
-                         resultFlags(size, r) | (wide ? FLAG_CARRY | FLAG_OVERFLOW : 0));
-                break;
-            }
-            case OP_SHIFT_RM: {
-                const unsigned count = in.size2 ? s.reg[ECX] & 0xFF : in.imm;
-                if ((count & 31) == 0) break;
-                setRm(in, size, shift(in.aluOp, size, getRm(in, size), count));
-                break;
-            }
-            case OP_MOV_RM_R:
-                setRm(in, size, getReg(in.reg, size));
-                break;
-            case OP_MOV_R_RM:
-                setReg(in.reg, size, getRm(in, size));
-                break;
-            case OP_MOV_RM_IMM:
-                setRm(in, size, in.imm);
-                break;
-            case OP_MOV_RM_SEG:
-                setRm(in, in.isMemory ? 2 : size, s.seg[in.reg]);
-                break;
-            case OP_MOV_SEG_RM:
-                s.seg[in.reg] = uint16_t(getRm(in, 2));
-                break;
-            case OP_MOVZX:
-                setReg(in.reg, size, getRm(in, in.size2));
-                break;
-            case OP_MOVSX:
-                setReg(in.reg, size, uint32_t(signExtend(getRm(in, in.size2), in.size2)));
-                break;
-            case OP_LEA:
-                setReg(in.reg, size, offsetOf(in));
-                break;
-            case OP_XCHG_RM_R: {
-                const uint32_t x = getRm(in, size);
-                const uint32_t y = getReg(in.reg, size);
-                setRm(in, size, y);
-                setReg(in.reg, size, x);
-                break;
-            }
-            case OP_SETCC:
-                setRm(in, 1, condition(in.reg) ? 1 : 0);
-                break;
-            case OP_PUSH_RM:
-                push(getRm(in, size), size);
-                break;
-            case OP_POP_RM: {
-                const uint32_t value = pop(size);
-                setRm(in, size, value);
-                break;
-            }
-            case OP_PUSH_IMM:
-                push(in.imm, size);
-                break;
-            case OP_PUSH_SEG:
-                push(s.seg[in.reg], size);
-                break;
-            case OP_POP_SEG:
-                s.seg[in.reg] = uint16_t(pop(size));
-                break;
-            case OP_PUSHA: {
-                const uint32_t sp = getReg(ESP, size);
-                for (unsigned r = EAX; r <= EDI; ++r) push(r == ESP ? sp : getReg(r, size), size);
-                break;
-            }
-            case OP_POPA:
-                for (int r = EDI; r >= int(EAX); --r) {
-                    const uint32_t value = pop(size);
-                    if (r != ESP) setReg(unsigned(r), size, value);
-                }
-                break;
-            case OP_PUSHF:
-                holdFlags();
-                push(size == 4 ? s.eflags & 0x00FCFFFFu : s.eflags & 0xFFFF, size);
-                break;
-            case OP_POPF: {
-                holdFlags();
-                const uint32_t value = pop(size);
-                const uint32_t keep = size == 4 ? 0xFFFC0000u | 0x00010000u : 0xFFFF0000u;
-                s.eflags = (s.eflags & keep) | (value & ~keep & 0x7FD5u) | 0x0002u;
-                break;
-            }
-            case OP_LAHF:
-                holdFlags();
-                setReg(4, 1, (s.eflags & 0xD5) | 0x02);
-                break;
-            case OP_SAHF:
-                holdFlags();
-                s.eflags = (s.eflags & ~0xD5u) | (getReg(4, 1) & 0xD5);
-                break;
-            case OP_JCC:
-                block = true;
-                if (condition(in.reg)) {
-                    s.eip = uint16_t(next + in.imm);
-                    goto transferred;
-                }
-                break;
-            case OP_JMP:
-                block = true;
-                s.eip = uint16_t(next + in.imm);
-                goto transferred;
-            case OP_JMP_RM:
-                block = true;
-                s.eip = uint16_t(getRm(in, size));
-                goto transferred;
-            case OP_JMP_FAR:
-                block = true;
-                s.seg[CS] = in.imm2;
-                s.eip = uint16_t(in.imm);
-                goto transferred;
-            case OP_JMP_FAR_RM: {
-                block = true;
-                const uint32_t offset = offsetOf(in);
-                const uint32_t target = read(in.segment, offset, size);
-                s.seg[CS] = uint16_t(read(in.segment, (offset + size) & 0xFFFF, 2));
-                s.eip = uint16_t(target);
-                goto transferred;
-            }
-            case OP_CALL:
-                block = true;
-                push(next, size);
-                s.eip = uint16_t(next + in.imm);
-                goto transferred;
-            case OP_CALL_RM: {
-                block = true;
-                const uint32_t target = getRm(in, size);
-                push(next, size);
-                s.eip = uint16_t(target);
-                goto transferred;
-            }
-            case OP_CALL_FAR:
-                block = true;
-                push(s.seg[CS], size);
-                push(next, size);
-                s.seg[CS] = in.imm2;
-                s.eip = uint16_t(in.imm);
-                goto transferred;
-            case OP_CALL_FAR_RM: {
-                block = true;
-                const uint32_t offset = offsetOf(in);
-                const uint32_t target = read(in.segment, offset, size);
-                const uint16_t segment = uint16_t(read(in.segment, (offset + size) & 0xFFFF, 2));
-                push(s.seg[CS], size);
-                push(next, size);
-                s.seg[CS] = segment;
-                s.eip = uint16_t(target);
-                goto transferred;
-            }
-            case OP_RET: {
-                block = true;
-                const uint32_t target = pop(size);
-                setReg(ESP, 2, uint16_t(s.reg[ESP] + in.imm));
-                s.eip = uint16_t(target);
-                goto transferred;
-            }
-            case OP_RETF: {
-                block = true;
-                const uint32_t target = pop(size);
-                const uint16_t segment = uint16_t(pop(size));
-                setReg(ESP, 2, uint16_t(s.reg[ESP] + in.imm));
-                s.seg[CS] = segment;
-                s.eip = uint16_t(target);
-                goto transferred;
-            }
-            case OP_LOOP: {
-                block = true;
-                const uint32_t mask = in.address32 ? 0xFFFFFFFFu : 0xFFFFu;
-                bool taken = false;
-                if (in.reg == 3) {
-                    taken = (s.reg[ECX] & mask) == 0;
-                } else {
-                    const uint32_t left = (s.reg[ECX] - 1) & mask;
-                    s.reg[ECX] = (s.reg[ECX] & ~mask) | left;
-                    taken = left != 0 && (in.reg == 2 || zero() == (in.reg == 1));
-                }
-                if (taken) {
-                    s.eip = uint16_t(next + in.imm);
-                    goto transferred;
-                }
-                break;
-            }
-            case OP_LEAVE:
-                setReg(ESP, 2, getReg(EBP, 2));
-                setReg(EBP, size, pop(size));
-                break;
-            case OP_ENTER: {
-                if (in.imm2 != 0) {
-                    stop = stopHere(Stop::UNSUPPORTED, &in);
-                    break;
-                }
-                push(getReg(EBP, size), size);
-                const uint32_t frame = getReg(ESP, 2);
-                setReg(EBP, size, frame);
-                setReg(ESP, 2, uint16_t(frame - in.imm));
-                break;
-            }
-            case OP_CBW:
-                if (size == 4)
-                    s.reg[EAX] = uint32_t(int32_t(int16_t(s.reg[EAX])));
-                else
-                    setReg(EAX, 2, uint32_t(int32_t(int8_t(s.reg[EAX]))));
-                break;
-            case OP_CWD:
-                setReg(EDX, size, (getReg(EAX, size) & signBit(size)) ? sizeMask(size) : 0);
-                break;
-            case OP_MOVS:
-            case OP_STOS:
-            case OP_LODS:
-            case OP_CMPS:
-            case OP_SCAS:
-                strings(in, next);
-                goto transferred;
-            case OP_IN: {
-                const uint16_t port = in.reg ? uint16_t(s.reg[EDX]) : uint16_t(in.imm);
-                setReg(EAX, size, bus.portIn(port, size));
-                break;
-            }
-            case OP_OUT: {
-                const uint16_t port = in.reg ? uint16_t(s.reg[EDX]) : uint16_t(in.imm);
-                bus.portOut(port, size, getReg(EAX, size));
-                break;
-            }
-            case OP_INT:
-                s.eip = next;
-                stop = stopHere(Stop::INTERRUPT, &in);
-                owner.report_.interrupt = uint8_t(in.imm);
-                break;
-            case OP_HLT:
-                s.eip = next;
-                stop = stopHere(Stop::HALT, &in);
-                break;
-            case OP_FLAG: {
-                holdFlags();
-                // clc stc, cli sti, cld std, cmc
-                static constexpr uint32_t BY_PAIR[3] = {FLAG_CARRY, FLAG_INTERRUPT, FLAG_DIRECTION};
-                const uint32_t flag = in.reg == 6 ? FLAG_CARRY : BY_PAIR[in.reg / 2];
-                if (in.reg == 6)
-                    s.eflags ^= flag;
-                else if (in.reg & 1)
-                    s.eflags |= flag;
-                else
-                    s.eflags &= ~flag;
-                break;
-            }
-            case OP_NOP:
+            case 2:
+                done = one<2>(in, next, stop);
                 break;
             default:
-                stop = stopHere(Stop::UNSUPPORTED, &in);
+                done = one<4>(in, next, stop);
                 break;
         }
         if (stop != Stop::NONE) break;
-        s.eip = next;
-    transferred:
-        if (block) {
+        if (!(done & DONE_JUMPED)) s.eip = next;
+        if (done & DONE_BLOCK) {
             if (budget == 0) {
                 stop = stopHere(Stop::BUDGET, nullptr);
                 break;
