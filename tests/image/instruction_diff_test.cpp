@@ -344,11 +344,14 @@ class UnicornCpu {
     ~UnicornCpu() { close(); }
     bool ready() const { return engine_ != nullptr; }
 
-    Outcome run(const CpuState& start) {
+    Outcome run(const CpuState& start, uint64_t next) {
         Outcome out;
         run_.interrupt = -1;
         const uint64_t at = uint64_t(start.seg[sim::cpu::CS]) * 16 + (start.eip & 0xFFFF);
+        // Where it starts and where it goes (a translation left there by an earlier case is
+        // stale); a flush of every translation costs more than the case.
         uc_.uc_ctl(engine_, UC_CTL_WRITE(UC_CTL_TB_REMOVE_CACHE, 2), at, at + 32);
+        uc_.uc_ctl(engine_, UC_CTL_WRITE(UC_CTL_TB_REMOVE_CACHE, 2), next, next + 32);
         for (int r = 0; r < 8; ++r) uc_.uc_reg_write(engine_, UNICORN_REGISTERS[r], &start.reg[r]);
         for (int s = 0; s < 6; ++s) uc_.uc_reg_write(engine_, UNICORN_SEGMENTS[s], &start.seg[s]);
         uc_.uc_reg_write(engine_, UC_X86_REG_EIP, &start.eip);
@@ -625,7 +628,7 @@ TEST(InstructionDiff, EveryImageFormAgreesWithUnicorn) {
                         if (mine.memory[i] == start.memory[i]) mine.memory[i] = 0xF4;
                         theirs.memory[i] = 0xF4;
                     }
-                    const Outcome b = unicorn.run(state);
+                    const Outcome b = unicorn.run(state, next);
                     if (mine.pastEnd || b.outsideMemory) {
                         ++leftOut;
                         continue;
