@@ -3,12 +3,15 @@
 #include <unicorn/unicorn.h>
 
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <vector>
 
 #include "sim/address_space.h"
+#include "sim/cpu/decoder.h"
 #include "sim/cpu_engine.h"
 #include "sim/cpu_host.h"
+#include "sim/cpu_unicorn.h"
 #include "sim/machine.h"
 
 // Unicorn 2.0.1 keeps a code page's write bitmap after uc_close; the sanitizer builds of
@@ -27,20 +30,13 @@ namespace sim {
     X(uc_open) X(uc_close) X(uc_strerror) X(uc_mem_map_ptr) X(uc_mmio_map) X(uc_hook_add) \
     X(uc_hook_del) X(uc_ctl) X(uc_emu_start) X(uc_emu_stop) X(uc_reg_read) X(uc_reg_write) \
     X(uc_reg_read_batch) X(uc_context_alloc) X(uc_context_save) X(uc_context_restore)      \
-    X(uc_context_free)
+    X(uc_context_free) X(uc_version)
 // clang-format on
 
 struct UnicornLibrary {
 #define VGACELL_UNICORN_POINTER(name) decltype(&::name) name = nullptr;
     VGACELL_UNICORN_FUNCTIONS(VGACELL_UNICORN_POINTER)
 #undef VGACELL_UNICORN_POINTER
-};
-
-// Where the halves of the CPU's split accesses reach a callback (0: not known, none are told
-// apart).
-struct CallDepths {
-    uintptr_t splitRead = 0;
-    uintptr_t splitStore = 0;
 };
 
 namespace {
@@ -82,11 +78,12 @@ std::string farText(uint16_t segment, uint16_t offset) {
 }
 
 // ---- Where the CPU's split accesses arrive ------------------------------------------------
-// The CPU splits a word read at an odd address of a callback range into reads of the two
-// aligned words around it, and an unaligned store into byte stores. Unicorn 2.0.1 tells a
-// callback nothing of it (and any memory read hook breaks far returns), but it makes those
-// accesses from one call deeper than the plain ones: measured once with a probe, the depth
-// below the frame that started the CPU tells the halves apart, at no cost per instruction.
+// The CPU splits a word or dword read at an unaligned address of a callback range into reads
+// of the two aligned words or dwords around it, and an unaligned store into byte stores.
+// Unicorn 2.0.x tells a callback nothing of it (and any memory read hook breaks far returns),
+// but it makes those accesses from one call deeper than the plain ones: measured once with a
+// probe, the depth below the frame that started the CPU tells the halves apart, at no cost per
+// instruction. A library that splits otherwise, or another release, is refused at load.
 
 uintptr_t runBase = 0;  // the frame that started the CPU (one CPU runs at a time)
 
@@ -98,45 +95,98 @@ uintptr_t callDepth(const void* frame) { return runBase - reinterpret_cast<uintp
 }
 
 struct Probe {
-    std::vector<uintptr_t> depths;
+    std::vector<ProbeAccess> seen;
 };
 
-[[gnu::noinline]] uint64_t probeRead(uc_engine*, uint64_t, unsigned, void* user) {
-    static_cast<Probe*>(user)->depths.push_back(callDepth(__builtin_frame_address(0)));
+[[gnu::noinline]] uint64_t probeRead(uc_engine*, uint64_t, unsigned size, void* user) {
+    static_cast<Probe*>(user)->seen.push_back({size, callDepth(__builtin_frame_address(0))});
     return 0;
 }
 
-[[gnu::noinline]] void probeWrite(uc_engine*, uint64_t, unsigned, uint64_t, void* user) {
-    static_cast<Probe*>(user)->depths.push_back(callDepth(__builtin_frame_address(0)));
+[[gnu::noinline]] void probeWrite(uc_engine*, uint64_t, unsigned size, uint64_t, void* user) {
+    static_cast<Probe*>(user)->seen.push_back({size, callDepth(__builtin_frame_address(0))});
 }
 
+struct CallDepths {
+    SplitDepths depths;
+    std::string failure;  // why they could not be told, "" when they were
+};
+
 const CallDepths& callDepths(const UnicornLibrary& uc) {
-    static CallDepths depths;
+    static CallDepths result;
     static bool measured = false;
-    if (measured) return depths;
+    if (measured) return result;
     measured = true;
-    // mov ax, 0200h; mov ds, ax; mov ax, [11h]; mov ax, [20h]; mov [31h], ax; mov [40h], ax; hlt
-    static uint8_t code[PAGE_BYTES] = {0xB8, 0x00, 0x02, 0x8E, 0xD8, 0xA1, 0x11, 0x00, 0xA1,
-                                       0x20, 0x00, 0xA3, 0x31, 0x00, 0xA3, 0x40, 0x00, 0xF4};
+    // mov ax, 0200h; mov ds, ax; mov ax, [11h]; mov ax, [20h]; mov [31h], ax; mov [40h], ax;
+    // mov eax, [51h]; mov [61h], eax; mov eax, [70h]; hlt
+    static uint8_t code[PAGE_BYTES] = {0xB8, 0x00, 0x02, 0x8E, 0xD8, 0xA1, 0x11, 0x00, 0xA1, 0x20,
+                                       0x00, 0xA3, 0x31, 0x00, 0xA3, 0x40, 0x00, 0x66, 0xA1, 0x51,
+                                       0x00, 0x66, 0xA3, 0x61, 0x00, 0x66, 0xA1, 0x70, 0x00, 0xF4};
     uc_engine* engine = nullptr;
-    if (uc.uc_open(UC_ARCH_X86, UC_MODE_16, &engine) != UC_ERR_OK) return depths;
+    if (uc.uc_open(UC_ARCH_X86, UC_MODE_16, &engine) != UC_ERR_OK) {
+        result.failure = "the probe's CPU would not start";
+        return result;
+    }
     Probe probe;
     uint16_t segment = 0x0100;
-    if (uc.uc_mem_map_ptr(engine, 0x1000, PAGE_BYTES, UC_PROT_ALL, code) == UC_ERR_OK &&
+    const bool ran =
+        uc.uc_mem_map_ptr(engine, 0x1000, PAGE_BYTES, UC_PROT_ALL, code) == UC_ERR_OK &&
         uc.uc_mmio_map(engine, 0x2000, PAGE_BYTES, probeRead, &probe, probeWrite, &probe) ==
             UC_ERR_OK &&
         uc.uc_reg_write(engine, UC_X86_REG_CS, &segment) == UC_ERR_OK &&
-        runCpu(uc, engine, 0x1000) == UC_ERR_OK && probe.depths.size() == 6) {
-        // Two halves of the odd word, the even word, two bytes of the odd store, the even one.
-        const std::vector<uintptr_t>& at = probe.depths;
-        if (at[0] == at[1] && at[0] != at[2]) depths.splitRead = at[0];
-        if (at[3] == at[4] && at[3] != at[5]) depths.splitStore = at[3];
-    }
+        runCpu(uc, engine, 0x1000) == UC_ERR_OK;
     uc.uc_close(engine);
-    return depths;
+    if (!ran)
+        result.failure = "the probe did not run";
+    else
+        classifySplitAccesses(probe.seen, result.depths, result.failure);
+    return result;
 }
 
 }  // namespace
+
+bool unicornVersionKnown(unsigned major, unsigned minor, std::string& why) {
+    if (major == 2 && minor == 0) return true;
+    why = "Unicorn " + std::to_string(major) + "." + std::to_string(minor) +
+          " is not the 2.0 release whose split accesses this engine knows";
+    return false;
+}
+
+bool classifySplitAccesses(const std::vector<ProbeAccess>& seen, SplitDepths& depths,
+                           std::string& why) {
+    // The odd word read (2 halves), the even one, the odd word store (2 bytes), the even one,
+    // the odd dword read (2 halves), the odd dword store (4 bytes), the aligned dword read.
+    const unsigned sizes[] = {2, 2, 2, 1, 1, 2, 4, 4, 1, 1, 1, 1, 4};
+    std::string shape;
+    for (const ProbeAccess& access : seen) shape += std::to_string(access.size);
+    auto fail = [&](const char* what) {
+        why = std::string("Unicorn's split accesses cannot be told apart (") + what +
+              "; the probe saw sizes " + (shape.empty() ? "none" : shape) + ")";
+        return false;
+    };
+    if (seen.size() != std::size(sizes)) return fail("not the accesses expected");
+    for (size_t i = 0; i < seen.size(); ++i)
+        if (seen[i].size != sizes[i]) return fail("not the sizes expected");
+    const uintptr_t read = seen[0].depth;
+    const uintptr_t store = seen[3].depth;
+    if (seen[1].depth != read || seen[6].depth != read || seen[7].depth != read)
+        return fail("the halves of split reads arrive at different depths");
+    if (seen[2].depth == read || seen[12].depth == read)
+        return fail("plain reads arrive where split halves do");
+    for (size_t i : {4, 8, 9, 10, 11})
+        if (seen[i].depth != store)
+            return fail("the bytes of split stores arrive at different depths");
+    if (seen[5].depth == store) return fail("plain stores arrive where split bytes do");
+    depths = {read, store};
+    return true;
+}
+
+SplitDwordReads& unicornSplitDwordReads() {
+    static SplitDwordReads reads;
+    return reads;
+}
+
+namespace {}  // namespace
 
 // ---- The emulator and its callbacks ------------------------------------------------------
 //
@@ -155,7 +205,7 @@ struct UnicornCpu {
     Machine& machine;
     AddressSpace& memory;
     VgaModel& vga;
-    const CallDepths& depths;
+    SplitDepths depths;
     uc_engine* engine = nullptr;
     int pendingInterrupt = -1;  // set by the interrupt hook, delivered by the run loop
     uint32_t imageStart = 0;
@@ -169,9 +219,13 @@ struct UnicornCpu {
     uint64_t* instructions = nullptr;
     std::vector<uint64_t>* profile = nullptr;
 
-    // The first half of a split word read, waiting for its second.
+    uint32_t blockStart = 0;  // where the running block began (linear)
+
+    // The first half of a split read, waiting for its second; for a dword, where in the first
+    // aligned dword it begins.
     bool splitReadOpen = false;
     uint32_t splitReadAt = 0;
+    uint32_t splitShift = 0;
     // The byte stores of a split store: where the next would follow, and how far back it goes
     // once the store has run past the end of its segment.
     bool storeRunOpen = false;
@@ -187,7 +241,7 @@ struct UnicornCpu {
     std::vector<std::unique_ptr<Range>> ranges;
 
     UnicornCpu(const UnicornLibrary& api, Machine& m)
-        : uc(api), machine(m), memory(m.memory), vga(m.vga), depths(callDepths(api)) {}
+        : uc(api), machine(m), memory(m.memory), vga(m.vga), depths(callDepths(api).depths) {}
     ~UnicornCpu() {
         if (engine != nullptr) uc.uc_close(engine);
     }
@@ -209,6 +263,9 @@ struct UnicornCpu {
         overwritten.clear();
     }
     uint64_t read(uint32_t linear, unsigned size, uintptr_t depth);
+    uint64_t splitDwordRead(uint32_t linear);
+    uint32_t dwordShift(uint32_t aligned);
+    void refuseSplit(const char* access, unsigned size);
     void write(uint32_t linear, unsigned size, uint64_t value, uintptr_t depth);
     // How far back the rest of an access from start goes: a segment's size when it ran past
     // the end of its segment (a fault, and the native build's offsets wrap), else 0.
@@ -257,7 +314,9 @@ uint32_t UnicornCpu::pastSegmentEnd(uint32_t start, uint32_t end, const char* ac
 }
 
 uint64_t UnicornCpu::read(uint32_t linear, unsigned size, uintptr_t depth) {
-    if (size == 2 && depth == depths.splitRead) {
+    if (depth == depths.read && size == 4) return splitDwordRead(linear);
+    if (depth == depths.read && size != 2) refuseSplit("read", size);
+    if (size == 2 && depth == depths.read) {
         // A half of the word at an odd address; the second comes right after the first.
         if (splitReadOpen && linear == splitReadAt + 2) {
             splitReadOpen = false;
@@ -279,8 +338,113 @@ uint64_t UnicornCpu::read(uint32_t linear, unsigned size, uintptr_t depth) {
     return value;
 }
 
+// A half of a dword read that does not start a dword: the first names only the aligned dword
+// it falls in, so where the read begins is worked out from the instruction (dwordShift). Each
+// byte of the read is read once, in order, as the native build reads it.
+uint64_t UnicornCpu::splitDwordRead(uint32_t linear) {
+    uint64_t value = 0;
+    if (splitReadOpen && linear == splitReadAt + 4) {
+        splitReadOpen = false;
+        uint32_t wrap = 0;
+        if ((linear & 15) == 0) wrap = pastSegmentEnd(linear - 4 + splitShift, linear, "read");
+        for (uint32_t i = 0; i < splitShift; ++i)
+            value |= uint64_t(memory.driverRead(linear + i - wrap)) << (8 * i);
+        return value;
+    }
+    if (linear == codeEnd) {
+        // The second half of a dword whose first the CPU read as memory (the image's data).
+        for (uint32_t i = 0; i < 4; ++i) value |= uint64_t(memory.hostRead(linear + i)) << (8 * i);
+        return value;
+    }
+    splitReadOpen = true;
+    splitReadAt = linear;
+    splitShift = dwordShift(linear);
+    SplitDwordReads& counted = unicornSplitDwordReads();
+    ++counted.count;
+    if (counted.first.size() < 64) counted.first.push_back(linear + splitShift);
+    for (uint32_t i = splitShift; i < 4; ++i)
+        value |= uint64_t(memory.driverRead(linear + i)) << (8 * i);
+    return value;
+}
+
+// Where in the aligned dword at `aligned` the running instruction's dword read begins: the
+// block's instructions are decoded from its start, and the one whose memory operand, with the
+// registers as they stand (the CPU keeps them current at each access), begins inside that
+// dword gives it. 2 when none does: the dwords the compiled code reads at an unaligned address
+// are pairs of words.
+uint32_t UnicornCpu::dwordShift(uint32_t aligned) {
+    static int registers[14] = {UC_X86_REG_EAX, UC_X86_REG_ECX, UC_X86_REG_EDX, UC_X86_REG_EBX,
+                                UC_X86_REG_ESP, UC_X86_REG_EBP, UC_X86_REG_ESI, UC_X86_REG_EDI,
+                                UC_X86_REG_ES,  UC_X86_REG_CS,  UC_X86_REG_SS,  UC_X86_REG_DS,
+                                UC_X86_REG_FS,  UC_X86_REG_GS};
+    uint32_t reg[8] = {};
+    uint16_t seg[6] = {};
+    void* values[14];
+    for (int i = 0; i < 8; ++i) values[i] = &reg[i];
+    for (int i = 0; i < 6; ++i) values[8 + i] = &seg[i];
+    uc.uc_reg_read_batch(engine, registers, values, 14);
+    auto fits = [&](uint32_t linear) { return linear / 4 * 4 == aligned && linear % 4 != 0; };
+    auto offset = [](uint32_t value, bool address32) { return address32 ? value : value & 0xFFFF; };
+    uint32_t at = blockStart;
+    for (int n = 0; n < 64 && at >= imageStart && at < codeEnd; ++n) {
+        cpu::Insn insn;
+        if (!cpu::decode(memory.ram() + at, codeEnd - at, insn)) break;
+        const uint32_t stack = uint32_t(seg[cpu::SS]) * 16;
+        const uint32_t sp = offset(reg[cpu::ESP], false);
+        switch (insn.op) {
+            case cpu::OP_MOVS:
+            case cpu::OP_LODS:
+            case cpu::OP_CMPS:
+                if (fits(uint32_t(seg[insn.segment]) * 16 + offset(reg[cpu::ESI], insn.address32)))
+                    return (uint32_t(seg[insn.segment]) * 16 +
+                            offset(reg[cpu::ESI], insn.address32)) %
+                           4;
+                break;
+            case cpu::OP_SCAS:
+                if (fits(uint32_t(seg[cpu::ES]) * 16 + offset(reg[cpu::EDI], insn.address32)))
+                    return (uint32_t(seg[cpu::ES]) * 16 + offset(reg[cpu::EDI], insn.address32)) %
+                           4;
+                break;
+            case cpu::OP_POP_RM:
+            case cpu::OP_POP_SEG:
+            case cpu::OP_POPF:
+            case cpu::OP_RET:
+            case cpu::OP_RETF:
+                if (fits(stack + sp)) return (stack + sp) % 4;
+                break;
+            case cpu::OP_POPA:
+                for (uint32_t k = 0; k < 8; ++k)
+                    if (fits(stack + ((sp + 4 * k) & 0xFFFF))) return (stack + sp + 4 * k) % 4;
+                break;
+            case cpu::OP_LEAVE:
+                if (fits(stack + offset(reg[cpu::EBP], false)))
+                    return (stack + offset(reg[cpu::EBP], false)) % 4;
+                break;
+            default:
+                break;
+        }
+        if (insn.isMemory && insn.op != cpu::OP_LEA) {
+            uint32_t address = insn.displacement;
+            if (insn.base != cpu::NO_REGISTER) address += reg[insn.base];
+            if (insn.index != cpu::NO_REGISTER) address += reg[insn.index] << insn.scale;
+            const uint32_t linear =
+                uint32_t(seg[insn.segment]) * 16 + offset(address, insn.address32);
+            if (fits(linear)) return linear % 4;
+        }
+        at += insn.length;
+    }
+    return 2;
+}
+
+// A split the probe did not show: the engine cannot say which bytes it reaches.
+void UnicornCpu::refuseSplit(const char* access, unsigned size) {
+    machine.faults.record(std::string("image: Unicorn split a ") + access + " into " +
+                          std::to_string(size) + "-byte parts, which its engine cannot place");
+}
+
 void UnicornCpu::write(uint32_t linear, unsigned size, uint64_t value, uintptr_t depth) {
-    if (depth == depths.splitStore) {
+    if (depth == depths.store && size != 1) refuseSplit("store", size);
+    if (depth == depths.store && size == 1) {
         // A byte of an unaligned store, the bytes in order: past the end of the segment when a
         // later one opens a paragraph that is not in it.
         uint32_t at = linear;
@@ -334,6 +498,7 @@ bool codePageWrite(uc_engine*, uc_mem_type, uint64_t address, int size, int64_t 
 // At every translated block: the budget, the bench's instruction count, code bytes put back.
 void onBlock(uc_engine* engine, uint64_t address, uint32_t, void* user) {
     Cpu& cpu = *static_cast<Cpu*>(user);
+    cpu.blockStart = uint32_t(address);
     if (!cpu.overwritten.empty()) cpu.putBackCode();
     if (cpu.blocksLeft == 0) {
         cpu.overBudget = true;
@@ -341,7 +506,6 @@ void onBlock(uc_engine* engine, uint64_t address, uint32_t, void* user) {
     } else {
         --cpu.blocksLeft;
     }
-    (void)address;
 }
 
 void countInstruction(uc_engine*, uint64_t address, uint32_t, void* user) {
@@ -491,6 +655,14 @@ std::unique_ptr<CpuEngine> makeUnicornEngine(Machine& machine, uint32_t codeStar
                                              std::string& error) {
     const UnicornLibrary* api = loadUnicorn(error);
     if (api == nullptr) return nullptr;
+    unsigned major = 0, minor = 0;
+    api->uc_version(&major, &minor);
+    if (!unicornVersionKnown(major, minor, error)) return nullptr;
+    const CallDepths& depths = callDepths(*api);
+    if (!depths.failure.empty()) {
+        error = depths.failure;
+        return nullptr;
+    }
     auto cpu = std::make_unique<Cpu>(*api, machine);
     cpu->imageStart = codeStart;
     // The page the code ends in may hold the data's start: mapped as memory with the code.
