@@ -264,7 +264,7 @@ struct UnicornCpu {
     }
     uint64_t read(uint32_t linear, unsigned size, uintptr_t depth);
     uint64_t splitDwordRead(uint32_t linear);
-    uint32_t dwordShift(uint32_t aligned);
+    uint32_t dwordShift(uint32_t aligned, uint32_t& instruction);
     void refuseSplit(const char* access, unsigned size);
     void write(uint32_t linear, unsigned size, uint64_t value, uintptr_t depth);
     // How far back the rest of an access from start goes: a segment's size when it ran past
@@ -358,10 +358,20 @@ uint64_t UnicornCpu::splitDwordRead(uint32_t linear) {
     }
     splitReadOpen = true;
     splitReadAt = linear;
-    splitShift = dwordShift(linear);
+    uint32_t instruction = 0;
+    splitShift = dwordShift(linear, instruction);
     SplitDwordReads& counted = unicornSplitDwordReads();
     ++counted.count;
-    if (counted.first.size() < 64) counted.first.push_back(linear + splitShift);
+    if (counted.first.size() < SplitDwordReads::KEPT) {
+        cpu::Insn insn;
+        const bool pops =
+            instruction != 0 &&
+            cpu::decode(memory.ram() + instruction, codeEnd - instruction, insn) &&
+            (insn.op == cpu::OP_POP_RM || insn.op == cpu::OP_POP_SEG || insn.op == cpu::OP_POPF ||
+             insn.op == cpu::OP_RET || insn.op == cpu::OP_RETF || insn.op == cpu::OP_POPA ||
+             insn.op == cpu::OP_LEAVE);
+        counted.first.push_back({linear + splitShift, instruction, pops});
+    }
     for (uint32_t i = splitShift; i < 4; ++i)
         value |= uint64_t(memory.driverRead(linear + i)) << (8 * i);
     return value;
@@ -372,7 +382,8 @@ uint64_t UnicornCpu::splitDwordRead(uint32_t linear) {
 // registers as they stand (the CPU keeps them current at each access), begins inside that
 // dword gives it. 2 when none does: the dwords the compiled code reads at an unaligned address
 // are pairs of words.
-uint32_t UnicornCpu::dwordShift(uint32_t aligned) {
+uint32_t UnicornCpu::dwordShift(uint32_t aligned, uint32_t& instruction) {
+    instruction = 0;
     static int registers[14] = {UC_X86_REG_EAX, UC_X86_REG_ECX, UC_X86_REG_EDX, UC_X86_REG_EBX,
                                 UC_X86_REG_ESP, UC_X86_REG_EBP, UC_X86_REG_ESI, UC_X86_REG_EDI,
                                 UC_X86_REG_ES,  UC_X86_REG_CS,  UC_X86_REG_SS,  UC_X86_REG_DS,
@@ -383,7 +394,11 @@ uint32_t UnicornCpu::dwordShift(uint32_t aligned) {
     for (int i = 0; i < 8; ++i) values[i] = &reg[i];
     for (int i = 0; i < 6; ++i) values[8 + i] = &seg[i];
     uc.uc_reg_read_batch(engine, registers, values, 14);
-    auto fits = [&](uint32_t linear) { return linear / 4 * 4 == aligned && linear % 4 != 0; };
+    auto fitsAt = [&](uint32_t code, uint32_t linear) {
+        if (linear / 4 * 4 != aligned || linear % 4 == 0) return false;
+        instruction = code;
+        return true;
+    };
     auto offset = [](uint32_t value, bool address32) { return address32 ? value : value & 0xFFFF; };
     uint32_t at = blockStart;
     for (int n = 0; n < 64 && at >= imageStart && at < codeEnd; ++n) {
@@ -395,13 +410,14 @@ uint32_t UnicornCpu::dwordShift(uint32_t aligned) {
             case cpu::OP_MOVS:
             case cpu::OP_LODS:
             case cpu::OP_CMPS:
-                if (fits(uint32_t(seg[insn.segment]) * 16 + offset(reg[cpu::ESI], insn.address32)))
+                if (fitsAt(at, uint32_t(seg[insn.segment]) * 16 +
+                                   offset(reg[cpu::ESI], insn.address32)))
                     return (uint32_t(seg[insn.segment]) * 16 +
                             offset(reg[cpu::ESI], insn.address32)) %
                            4;
                 break;
             case cpu::OP_SCAS:
-                if (fits(uint32_t(seg[cpu::ES]) * 16 + offset(reg[cpu::EDI], insn.address32)))
+                if (fitsAt(at, uint32_t(seg[cpu::ES]) * 16 + offset(reg[cpu::EDI], insn.address32)))
                     return (uint32_t(seg[cpu::ES]) * 16 + offset(reg[cpu::EDI], insn.address32)) %
                            4;
                 break;
@@ -410,14 +426,15 @@ uint32_t UnicornCpu::dwordShift(uint32_t aligned) {
             case cpu::OP_POPF:
             case cpu::OP_RET:
             case cpu::OP_RETF:
-                if (fits(stack + sp)) return (stack + sp) % 4;
+                if (fitsAt(at, stack + sp)) return (stack + sp) % 4;
                 break;
             case cpu::OP_POPA:
                 for (uint32_t k = 0; k < 8; ++k)
-                    if (fits(stack + ((sp + 4 * k) & 0xFFFF))) return (stack + sp + 4 * k) % 4;
+                    if (fitsAt(at, stack + ((sp + 4 * k) & 0xFFFF)))
+                        return (stack + sp + 4 * k) % 4;
                 break;
             case cpu::OP_LEAVE:
-                if (fits(stack + offset(reg[cpu::EBP], false)))
+                if (fitsAt(at, stack + offset(reg[cpu::EBP], false)))
                     return (stack + offset(reg[cpu::EBP], false)) % 4;
                 break;
             default:
@@ -429,7 +446,7 @@ uint32_t UnicornCpu::dwordShift(uint32_t aligned) {
             if (insn.index != cpu::NO_REGISTER) address += reg[insn.index] << insn.scale;
             const uint32_t linear =
                 uint32_t(seg[insn.segment]) * 16 + offset(address, insn.address32);
-            if (fits(linear)) return linear % 4;
+            if (fitsAt(at, linear)) return linear % 4;
         }
         at += insn.length;
     }

@@ -1,6 +1,7 @@
 // What the Unicorn engine (sim/cpu_unicorn.cpp) decides about the library before it runs the
 // image, and what it counts while it runs: exposed for its tests.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,11 +28,18 @@ struct SplitDepths {
 bool classifySplitAccesses(const std::vector<ProbeAccess>& seen, SplitDepths& depths,
                            std::string& why);
 
-// Split dword reads the Unicorn engines of this process have met, and where the first few
-// began (linear).
+// Split dword reads the Unicorn engines of this process have met, and the first KEPT of them:
+// where each began, the instruction that made it (linear; 0 when none was found) and whether
+// that was one that pops the stack (pop, ret, popad, leave).
 struct SplitDwordReads {
+    static constexpr size_t KEPT = 4096;
+    struct Read {
+        uint32_t at = 0;
+        uint32_t instruction = 0;
+        bool popsTheStack = false;
+    };
     uint64_t count = 0;
-    std::vector<uint32_t> first;
+    std::vector<Read> first;
 };
 SplitDwordReads& unicornSplitDwordReads();
 
