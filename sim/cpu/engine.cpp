@@ -37,6 +37,22 @@ class MachineBus final : public cpu::Bus {
         }
         memory_.driverWrite(linear, value);
     }
+    // Runs in the window or in unlent memory: the address space's checks, without a call
+    // per byte.
+    void copy(uint32_t to, uint32_t from, unsigned size, uint32_t count) override {
+        if (touchesCode(to, size * count)) return Bus::copy(to, from, size, count);
+        for (uint32_t i = 0; i < count; ++i, to += size, from += size) {
+            uint8_t element[4];
+            for (unsigned b = 0; b < size; ++b) element[b] = memory_.driverRead(from + b);
+            for (unsigned b = 0; b < size; ++b) memory_.driverWrite(to + b, element[b]);
+        }
+    }
+    void fill(uint32_t to, uint32_t value, unsigned size, uint32_t count) override {
+        if (touchesCode(to, size * count)) return Bus::fill(to, value, size, count);
+        for (uint32_t i = 0; i < count; ++i, to += size)
+            for (unsigned b = 0; b < size; ++b)
+                memory_.driverWrite(to + b, uint8_t(value >> (8 * b)));
+    }
     void pastSegmentEnd(uint16_t segment, uint32_t offset, unsigned, bool write) override {
         char text[96];
         std::snprintf(text, sizeof text, "driver %s at %04X:%04X runs past the end of the segment",
@@ -59,6 +75,9 @@ class MachineBus final : public cpu::Bus {
     }
 
    private:
+    bool touchesCode(uint32_t start, uint32_t bytes) const {
+        return start < codeEnd_ && start + bytes > codeStart_;
+    }
     AddressSpace& memory_;
     VgaModel& vga_;
     FaultLog& faults_;

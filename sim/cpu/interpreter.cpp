@@ -1,5 +1,7 @@
+#include <array>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "sim/cpu/cpu.h"
@@ -43,8 +45,14 @@ struct Interpreter::Core {
     CpuState& s;
     const uint32_t codeStart;
     const uint32_t codeEnd;
-    std::vector<const Insn*> cache;  // by code offset; null: not decoded
-    std::vector<Insn> records;       // never moves: room for one per code byte
+    // An instruction's record and the code that runs it, chosen by operation and size.
+    using Handler = unsigned (*)(Core&, const Insn&, uint16_t, Stop&);
+    struct Decoded {
+        Handler handler;
+        Insn insn;
+    };
+    std::vector<const Decoded*> cache;  // by code offset; null: not decoded
+    std::vector<Decoded> records;       // never moves: room for one per code byte
 
     FlagSource source = FLAGS_HELD;
     uint8_t flagSize = 4;
@@ -457,20 +465,34 @@ struct Interpreter::Core {
         return reason;
     }
 
-    [[gnu::always_inline]] const Insn* fetch(uint32_t linear) {
-        const Insn* found = cache[linear - codeStart];
+    [[gnu::always_inline]] const Decoded* fetch(uint32_t linear) {
+        const Decoded* found = cache[linear - codeStart];
         if (found != nullptr) [[likely]]
             return found;
         Insn insn;
         if (!decode(bus.ram + linear, codeEnd - linear, insn)) return nullptr;
-        records.push_back(insn);
+        records.push_back(Decoded{handlerOf(insn), insn});
         return cache[linear - codeStart] = &records.back();
     }
 
     Stop execute(uint64_t& budget, bool single);
-    // One instruction of operand size: what it did (DONE_*), stop set when it stopped.
-    template <unsigned size>
+    // One instruction of an operation and operand size: what it did (DONE_*), stop set when
+    // it stopped.
+    template <Op op, unsigned size>
     unsigned one(const Insn& in, uint16_t next, Stop& stop);
+    template <Op op, unsigned size>
+    static unsigned handle(Core& core, const Insn& in, uint16_t next, Stop& stop) {
+        return core.one<op, size>(in, next, stop);
+    }
+    template <size_t... I>
+    static constexpr std::array<Handler, sizeof...(I)> handlers(std::index_sequence<I...>) {
+        return {{&Core::handle < Op(I / 3), I % 3 == 0 ? 1u : I % 3 == 1 ? 2u : 4u > ...}};
+    }
+    static Handler handlerOf(const Insn& insn) {
+        static constexpr std::array<Handler, OP_COUNT* 3> TABLE =
+            handlers(std::make_index_sequence<OP_COUNT * 3>{});
+        return TABLE[insn.op * 3u + (insn.size == 1 ? 0 : insn.size == 2 ? 1 : 2)];
+    }
     Stop strings(const Insn& in, uint16_t next);
 };
 
@@ -524,6 +546,12 @@ Stop Interpreter::Core::strings(const Insn& in, uint16_t next) {
                     setCount(0);
                     break;
                 }
+                if (start + bytes <= SEGMENT_BYTES) {
+                    bus.fill(linear, value, size, count);
+                    advance(EDI, count);
+                    setCount(0);
+                    break;
+                }
             }
             for (; count > 0; --count) {
                 write(ES, index(EDI), size, value);
@@ -541,11 +569,19 @@ Stop Interpreter::Core::strings(const Insn& in, uint16_t next) {
                 const uint32_t toLinear = (uint32_t(s.seg[ES]) << 4) + to;
                 const bool apart = toLinear >= fromLinear + bytes || fromLinear >= toLinear ||
                                    toLinear + bytes <= fromLinear;
-                if (from + bytes <= SEGMENT_BYTES && to + bytes <= SEGMENT_BYTES && apart &&
-                    plainRun(fromLinear, uint32_t(bytes), false) &&
+                const bool inSegments =
+                    from + bytes <= SEGMENT_BYTES && to + bytes <= SEGMENT_BYTES;
+                // memmove copies as the CPU does unless the target starts inside the source.
+                if (inSegments && apart && plainRun(fromLinear, uint32_t(bytes), false) &&
                     plainRun(toLinear, uint32_t(bytes), true)) {
-                    // Forward and overlapping from below copies as the CPU would, byte by byte.
                     std::memmove(bus.ram + toLinear, bus.ram + fromLinear, bytes);
+                    advance(ESI, count);
+                    advance(EDI, count);
+                    setCount(0);
+                    break;
+                }
+                if (inSegments) {
+                    bus.copy(toLinear, fromLinear, size, count);
                     advance(ESI, count);
                     advance(EDI, count);
                     setCount(0);
@@ -593,11 +629,11 @@ Stop Interpreter::Core::strings(const Insn& in, uint16_t next) {
     return Stop::NONE;
 }
 
-template <unsigned size>
+template <Op op, unsigned size>
 [[gnu::always_inline]] inline unsigned Interpreter::Core::one(const Insn& in, uint16_t next,
                                                               Stop& stop) {
     unsigned done = 0;
-    switch (in.op) {
+    switch (op) {
         case OP_ALU_RM_R: {
             const uint32_t x = getRm(in, size);
             const uint32_t r = alu(in.aluOp, size, x, getReg(in.reg, size));
@@ -975,29 +1011,18 @@ Stop Interpreter::Core::execute(uint64_t& budget, bool single) {
             stop = stopHere(Stop::OUTSIDE_CODE, nullptr);
             break;
         }
-        const Insn* found = fetch(linear);
+        const Decoded* found = fetch(linear);
         if (found == nullptr) {
             stop = stopHere(Stop::UNSUPPORTED, nullptr);
             break;
         }
-        const Insn& in = *found;
+        const Insn& in = found->insn;
         if (counted != nullptr) {
             ++*counted;
             if (profile != nullptr) ++profile[linear - codeStart];
         }
         const uint16_t next = uint16_t(ip + in.length);
-        unsigned done = 0;
-        switch (in.size) {
-            case 1:
-                done = one<1>(in, next, stop);
-                break;
-            case 2:
-                done = one<2>(in, next, stop);
-                break;
-            default:
-                done = one<4>(in, next, stop);
-                break;
-        }
+        const unsigned done = found->handler(*this, in, next, stop);
         if (stop != Stop::NONE) break;
         if (!(done & DONE_JUMPED)) s.eip = next;
         if (done & DONE_BLOCK) {
