@@ -49,14 +49,15 @@ struct Interpreter::Core {
     using Handler = unsigned (*)(Core&, const Insn&, uint16_t, Stop&);
     struct Decoded {
         Handler handler;
+        Decoded* follow;  // the record after this one, once run: null until then
         Insn insn;
     };
-    std::vector<const Decoded*> cache;  // by code offset; null: not decoded
-    std::vector<Decoded> records;       // never moves: room for one per code byte
+    std::vector<Decoded*> cache;   // by code offset; null: not decoded
+    std::vector<Decoded> records;  // never moves: room for one per code byte
 
     FlagSource source = FLAGS_HELD;
-    uint8_t flagSize = 4;
-    bool carryIn = false;  // of ADC and SBB
+    uint32_t top = 0x80000000u;  // the sign bit of the operation's size
+    bool carryIn = false;        // of ADC and SBB
     uint32_t a = 0, b = 0, result = 0;
 
     uint64_t* counted = nullptr;
@@ -73,13 +74,13 @@ struct Interpreter::Core {
     }
 
     // ---- Flags ------------------------------------------------------------------------
+    // a, b and result are kept to the operation's size.
     bool carry() const {
-        const uint32_t m = sizeMask(flagSize);
         switch (source) {
             case FLAGS_ADD:
-                return (result & m) < (a & m) || (carryIn && (result & m) == (a & m));
+                return result < a || (carryIn && result == a);
             case FLAGS_SUB:
-                return (a & m) < (b & m) || (carryIn && (a & m) == (b & m));
+                return a < b || (carryIn && a == b);
             case FLAGS_LOGIC:
                 return false;
             default:
@@ -88,14 +89,13 @@ struct Interpreter::Core {
     }
     bool zero() const {
         if (source == FLAGS_HELD) return (s.eflags & FLAG_ZERO) != 0;
-        return (result & sizeMask(flagSize)) == 0;
+        return result == 0;
     }
     bool sign() const {
         if (source == FLAGS_HELD) return (s.eflags & FLAG_SIGN) != 0;
-        return (result & signBit(flagSize)) != 0;
+        return (result & top) != 0;
     }
     bool overflow() const {
-        const uint32_t top = signBit(flagSize);
         switch (source) {
             case FLAGS_ADD:
                 return ((a ^ result) & (b ^ result) & top) != 0;
@@ -104,9 +104,9 @@ struct Interpreter::Core {
             case FLAGS_LOGIC:
                 return false;
             case FLAGS_INC:
-                return (result & sizeMask(flagSize)) == top;
+                return result == top;
             case FLAGS_DEC:
-                return (result & sizeMask(flagSize)) == top - 1;
+                return result == top - 1;
             default:
                 return (s.eflags & FLAG_OVERFLOW) != 0;
         }
@@ -146,7 +146,7 @@ struct Interpreter::Core {
             // INC and DEC are ADD and SUB of 1 for every flag but CF.
         }
         source = from;
-        flagSize = uint8_t(size);
+        top = signBit(size);
         a = x;
         b = y;
         result = r;
@@ -465,13 +465,13 @@ struct Interpreter::Core {
         return reason;
     }
 
-    [[gnu::always_inline]] const Decoded* fetch(uint32_t linear) {
-        const Decoded* found = cache[linear - codeStart];
+    [[gnu::always_inline]] Decoded* fetch(uint32_t linear) {
+        Decoded* found = cache[linear - codeStart];
         if (found != nullptr) [[likely]]
             return found;
         Insn insn;
         if (!decode(bus.ram + linear, codeEnd - linear, insn)) return nullptr;
-        records.push_back(Decoded{handlerOf(insn), insn});
+        records.push_back(Decoded{handlerOf(insn), nullptr, insn});
         return cache[linear - codeStart] = &records.back();
     }
 
@@ -488,7 +488,20 @@ struct Interpreter::Core {
     static constexpr std::array<Handler, sizeof...(I)> handlers(std::index_sequence<I...>) {
         return {{&Core::handle < Op(I / 3), I % 3 == 0 ? 1u : I % 3 == 1 ? 2u : 4u > ...}};
     }
+    // Conditional jumps, one handler per condition.
+    template <unsigned code>
+    static unsigned jump(Core& core, const Insn& in, uint16_t next, Stop&) {
+        if (!core.condition(code)) return DONE_BLOCK;
+        core.s.eip = uint16_t(next + in.imm);
+        return DONE_BLOCK | DONE_JUMPED;
+    }
+    template <size_t... I>
+    static constexpr std::array<Handler, sizeof...(I)> jumps(std::index_sequence<I...>) {
+        return {{&Core::jump<I>...}};
+    }
     static Handler handlerOf(const Insn& insn) {
+        static constexpr std::array<Handler, 16> JUMPS = jumps(std::make_index_sequence<16>{});
+        if (insn.op == OP_JCC) return JUMPS[insn.reg];
         static constexpr std::array<Handler, OP_COUNT* 3> TABLE =
             handlers(std::make_index_sequence<OP_COUNT * 3>{});
         return TABLE[insn.op * 3u + (insn.size == 1 ? 0 : insn.size == 2 ? 1 : 2)];
@@ -1004,27 +1017,40 @@ Stop Interpreter::Core::execute(uint64_t& budget, bool single) {
     // Flags come in exact and go out exact.
     source = FLAGS_HELD;
     Stop stop = Stop::NONE;
+    // Straight on, the next record is the one the last fell through to, once that is known.
+    Decoded* current = nullptr;
+    Decoded* previous = nullptr;
     for (;;) {
         const uint16_t ip = uint16_t(s.eip);
-        const uint32_t linear = (uint32_t(s.seg[CS]) << 4) + ip;
-        if (linear < codeStart || linear >= codeEnd) {
-            stop = stopHere(Stop::OUTSIDE_CODE, nullptr);
-            break;
+        if (current == nullptr) {
+            const uint32_t linear = (uint32_t(s.seg[CS]) << 4) + ip;
+            if (linear < codeStart || linear >= codeEnd) {
+                stop = stopHere(Stop::OUTSIDE_CODE, nullptr);
+                break;
+            }
+            current = fetch(linear);
+            if (current == nullptr) {
+                stop = stopHere(Stop::UNSUPPORTED, nullptr);
+                break;
+            }
+            if (previous != nullptr) previous->follow = current;
         }
-        const Decoded* found = fetch(linear);
-        if (found == nullptr) {
-            stop = stopHere(Stop::UNSUPPORTED, nullptr);
-            break;
-        }
-        const Insn& in = found->insn;
+        const Insn& in = current->insn;
         if (counted != nullptr) {
             ++*counted;
-            if (profile != nullptr) ++profile[linear - codeStart];
+            if (profile != nullptr) ++profile[(uint32_t(s.seg[CS]) << 4) + ip - codeStart];
         }
         const uint16_t next = uint16_t(ip + in.length);
-        const unsigned done = found->handler(*this, in, next, stop);
+        const unsigned done = current->handler(*this, in, next, stop);
         if (stop != Stop::NONE) break;
-        if (!(done & DONE_JUMPED)) s.eip = next;
+        if (!(done & DONE_JUMPED)) {
+            s.eip = next;
+            previous = current->follow == nullptr ? current : nullptr;
+            current = current->follow;
+        } else {
+            previous = nullptr;
+            current = nullptr;
+        }
         if (done & DONE_BLOCK) {
             if (budget == 0) {
                 stop = stopHere(Stop::BUDGET, nullptr);
