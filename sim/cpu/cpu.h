@@ -97,7 +97,9 @@ struct StopReport {
     uint8_t interrupt = 0;
     uint8_t length = 0;  // bytes of the instruction, when known
     uint8_t bytes[15] = {};
-    std::string text;  // the address, the bytes and the instruction's name where known
+    // For UNSUPPORTED, DIVIDE_ERROR and BUDGET: the address, the bytes and the instruction's
+    // name where known (the ordinary stops leave it empty, at no cost).
+    std::string text;
 };
 
 class Interpreter {
