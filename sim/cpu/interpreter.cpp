@@ -42,7 +42,7 @@ enum AluOp : uint8_t { ALU_ADD, ALU_OR, ALU_ADC, ALU_SBB, ALU_AND, ALU_SUB, ALU_
 struct Interpreter::Core {
     Bus& bus;
     Interpreter& owner;
-    CpuState& s;
+    CpuState s;  // the owner's state, held here while running: one pointer less per access
     const uint32_t codeStart;
     const uint32_t codeEnd;
     // An instruction's record and the code that runs it, chosen by operation and size.
@@ -229,6 +229,10 @@ struct Interpreter::Core {
         const uint32_t mask = sizeMask(size);
         if ((kinds4 & mask) == ((write ? bus.plainWrite : bus.plainRead) * 0x01010101u & mask))
             return true;
+        // Only reads have a second plain kind to mix with the first.
+        if (write || bus.plainReadOnly == bus.plainRead) return false;
+        const uint8_t first = uint8_t(kinds4);
+        if (first != bus.plainRead && first != bus.plainReadOnly) return false;
         return plainRun(linear, size, write);
     }
     // The same for a run of any length.
@@ -1015,6 +1019,7 @@ template <Op op, unsigned size>
 
 Stop Interpreter::Core::execute(uint64_t& budget, bool single) {
     // Flags come in exact and go out exact.
+    s = owner.state;
     source = FLAGS_HELD;
     Stop stop = Stop::NONE;
     // Straight on, the next record is the one the last fell through to, once that is known.
@@ -1061,6 +1066,7 @@ Stop Interpreter::Core::execute(uint64_t& budget, bool single) {
         if (single) break;
     }
     holdFlags();
+    owner.state = s;
     return stop;
 }
 
