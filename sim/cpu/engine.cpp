@@ -25,9 +25,15 @@ class MachineBus final : public cpu::Bus {
         plainReadOnly = KIND_READ_ONLY;
         plainWrite = KIND_RAM;
     }
-    uint8_t read(uint32_t linear) override { return memory_.driverRead(linear); }
+    // The window first: most of the bytes that are not plain memory are the adapter's.
+    uint8_t read(uint32_t linear) override {
+        if (linear < plainLimit && kinds[linear] == KIND_VIDEO) return vga_.memoryRead(linear);
+        return memory_.driverRead(linear);
+    }
     // The code is never changed, strict mode or not: the decoded instructions stay true.
     void write(uint32_t linear, uint8_t value) override {
+        if (linear < plainLimit && kinds[linear] == KIND_VIDEO)
+            return vga_.memoryWrite(linear, value);
         if (linear >= codeStart_ && linear < codeEnd_ && !memory_.writableByDriver(linear)) {
             char text[48];
             std::snprintf(text, sizeof text,

@@ -482,8 +482,22 @@ struct Interpreter::Core {
     Stop execute(uint64_t& budget, bool single);
     // One instruction of an operation and operand size: what it did (DONE_*), stop set when
     // it stopped.
-    template <Op op, unsigned size>
+    // fixed: the arithmetic operation when the handler is made for one, else -1.
+    template <Op op, unsigned size, int fixed = -1>
     unsigned one(const Insn& in, uint16_t next, Stop& stop);
+    template <Op op, unsigned size, int fixed>
+    static unsigned handleAlu(Core& core, const Insn& in, uint16_t next, Stop& stop) {
+        return core.one<op, size, fixed>(in, next, stop);
+    }
+    // The three arithmetic forms by size and operation, 8 operations to a size.
+    template <size_t... I>
+    static constexpr std::array<Handler, sizeof...(I)> aluHandlers(std::index_sequence<I...>) {
+        return {{&Core::handleAlu < Op(OP_ALU_RM_R + I / 24),
+                 (I / 8) % 3 == 0   ? 1u
+                 : (I / 8) % 3 == 1 ? 2u
+                                    : 4u,
+                 int(I % 8) > ...}};
+    }
     template <Op op, unsigned size>
     static unsigned handle(Core& core, const Insn& in, uint16_t next, Stop& stop) {
         return core.one<op, size>(in, next, stop);
@@ -505,10 +519,14 @@ struct Interpreter::Core {
     }
     static Handler handlerOf(const Insn& insn) {
         static constexpr std::array<Handler, 16> JUMPS = jumps(std::make_index_sequence<16>{});
-        if (insn.op == OP_JCC) return JUMPS[insn.reg];
+        static constexpr std::array<Handler, 72> ALUS = aluHandlers(std::make_index_sequence<72>{});
         static constexpr std::array<Handler, OP_COUNT* 3> TABLE =
             handlers(std::make_index_sequence<OP_COUNT * 3>{});
-        return TABLE[insn.op * 3u + (insn.size == 1 ? 0 : insn.size == 2 ? 1 : 2)];
+        const unsigned sizeIndex = insn.size == 1 ? 0 : insn.size == 2 ? 1 : 2;
+        if (insn.op == OP_JCC) return JUMPS[insn.reg];
+        if (insn.op >= OP_ALU_RM_R && insn.op <= OP_ALU_RM_IMM)
+            return ALUS[(insn.op - OP_ALU_RM_R) * 24u + sizeIndex * 8 + insn.aluOp];
+        return TABLE[insn.op * 3u + sizeIndex];
     }
     Stop strings(const Insn& in, uint16_t next);
 };
@@ -646,26 +664,27 @@ Stop Interpreter::Core::strings(const Insn& in, uint16_t next) {
     return Stop::NONE;
 }
 
-template <Op op, unsigned size>
+template <Op op, unsigned size, int fixed>
 [[gnu::always_inline]] inline unsigned Interpreter::Core::one(const Insn& in, uint16_t next,
                                                               Stop& stop) {
     unsigned done = 0;
+    const unsigned aluOp = fixed >= 0 ? unsigned(fixed) : in.aluOp;
     switch (op) {
         case OP_ALU_RM_R: {
             const uint32_t x = getRm(in, size);
-            const uint32_t r = alu(in.aluOp, size, x, getReg(in.reg, size));
-            if (in.aluOp != ALU_CMP) setRm(in, size, r);
+            const uint32_t r = alu(aluOp, size, x, getReg(in.reg, size));
+            if (aluOp != ALU_CMP) setRm(in, size, r);
             break;
         }
         case OP_ALU_R_RM: {
-            const uint32_t r = alu(in.aluOp, size, getReg(in.reg, size), getRm(in, size));
-            if (in.aluOp != ALU_CMP) setReg(in.reg, size, r);
+            const uint32_t r = alu(aluOp, size, getReg(in.reg, size), getRm(in, size));
+            if (aluOp != ALU_CMP) setReg(in.reg, size, r);
             break;
         }
         case OP_ALU_RM_IMM: {
             const uint32_t x = getRm(in, size);
-            const uint32_t r = alu(in.aluOp, size, x, in.imm & sizeMask(size));
-            if (in.aluOp != ALU_CMP) setRm(in, size, r);
+            const uint32_t r = alu(aluOp, size, x, in.imm & sizeMask(size));
+            if (aluOp != ALU_CMP) setRm(in, size, r);
             break;
         }
         case OP_TEST_RM_R:
