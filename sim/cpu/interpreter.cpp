@@ -1,6 +1,8 @@
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -52,8 +54,16 @@ struct Interpreter::Core {
         Decoded* follow;  // the record after this one, once run: null until then
         Insn insn;
     };
-    std::vector<Decoded*> cache;   // by code offset; null: not decoded
-    std::vector<Decoded> records;  // never moves: room for one per code byte
+    // By code offset; null: not decoded. Zeroed pages from calloc: a run that touches little
+    // code costs little to start.
+    struct Free {
+        void operator()(void* p) const { std::free(p); }
+    };
+    std::unique_ptr<Decoded*[], Free> cache;
+    // The records, in blocks that never move.
+    static constexpr size_t BLOCK_RECORDS = 512;
+    std::vector<std::unique_ptr<Decoded[]>> blocks;
+    size_t blockUsed = BLOCK_RECORDS;
 
     FlagSource source = FLAGS_HELD;
     uint32_t top = 0x80000000u;  // the sign bit of the operation's size
@@ -66,11 +76,10 @@ struct Interpreter::Core {
     Core(Bus& bu, Interpreter& o, uint32_t start, uint32_t end)
         : bus(bu),
           owner(o),
-          s(o.state),
           codeStart(start),
           codeEnd(end),
-          cache(end - start, nullptr) {
-        records.reserve(end - start);
+          cache(static_cast<Decoded**>(std::calloc(end - start, sizeof(Decoded*)))) {
+        if (!cache) throw std::bad_alloc();
     }
 
     // ---- Flags ------------------------------------------------------------------------
@@ -475,8 +484,13 @@ struct Interpreter::Core {
             return found;
         Insn insn;
         if (!decode(bus.ram + linear, codeEnd - linear, insn)) return nullptr;
-        records.push_back(Decoded{handlerOf(insn), nullptr, insn});
-        return cache[linear - codeStart] = &records.back();
+        if (blockUsed == BLOCK_RECORDS) {
+            blocks.emplace_back(new Decoded[BLOCK_RECORDS]);
+            blockUsed = 0;
+        }
+        Decoded* record = &blocks.back()[blockUsed++];
+        *record = Decoded{handlerOf(insn), nullptr, insn};
+        return cache[linear - codeStart] = record;
     }
 
     Stop execute(uint64_t& budget, bool single);
