@@ -294,6 +294,17 @@ struct Interpreter::Core {
             bus.write(base + ((offset + i) & 0xFFFF), uint8_t(value >> (8 * i)));
         }
     }
+    // With the operand's form known to the handler (memory or register).
+    [[gnu::always_inline]] uint32_t getRmAs(const Insn& in, unsigned size, bool memory) {
+        return memory ? read(in.segment, offsetOf(in), size) : getReg(in.rm, size);
+    }
+    [[gnu::always_inline]] void setRmAs(const Insn& in, unsigned size, uint32_t value,
+                                        bool memory) {
+        if (memory)
+            write(in.segment, offsetOf(in), size, value);
+        else
+            setReg(in.rm, size, value);
+    }
     [[gnu::always_inline]] uint32_t getRm(const Insn& in, unsigned size) {
         return in.isMemory ? read(in.segment, offsetOf(in), size) : getReg(in.rm, size);
     }
@@ -497,28 +508,29 @@ struct Interpreter::Core {
     // One instruction of an operation and operand size: what it did (DONE_*), stop set when
     // it stopped.
     // fixed: the arithmetic operation when the handler is made for one, else -1.
-    template <Op op, unsigned size, int fixed = -1>
+    // form: 1 when the handler is made for a memory operand, 0 for a register, -1 for either.
+    template <Op op, unsigned size, int fixed = -1, int form = -1>
     unsigned one(const Insn& in, uint16_t next, Stop& stop);
-    template <Op op, unsigned size, int fixed>
+    template <Op op, unsigned size, int fixed, int form>
     static unsigned handleAlu(Core& core, const Insn& in, uint16_t next, Stop& stop) {
-        return core.one<op, size, fixed>(in, next, stop);
+        return core.one<op, size, fixed, form>(in, next, stop);
     }
-    // The three arithmetic forms by size and operation, 8 operations to a size.
+    static constexpr unsigned sizeAt(size_t index) { return index == 0 ? 1 : index == 1 ? 2 : 4; }
+    // The three arithmetic forms by size and operation (8 to a size), registers then memory.
     template <size_t... I>
     static constexpr std::array<Handler, sizeof...(I)> aluHandlers(std::index_sequence<I...>) {
-        return {{&Core::handleAlu < Op(OP_ALU_RM_R + I / 24),
-                 (I / 8) % 3 == 0   ? 1u
-                 : (I / 8) % 3 == 1 ? 2u
-                                    : 4u,
-                 int(I % 8) > ...}};
+        return {{&Core::handleAlu<Op(OP_ALU_RM_R + I % 72 / 24), sizeAt(I / 8 % 3), int(I % 8),
+                                  int(I / 72)>...}};
     }
-    template <Op op, unsigned size>
+    template <Op op, unsigned size, int form>
     static unsigned handle(Core& core, const Insn& in, uint16_t next, Stop& stop) {
-        return core.one<op, size>(in, next, stop);
+        return core.one<op, size, -1, form>(in, next, stop);
     }
+    // Every operation by size, registers then memory.
     template <size_t... I>
     static constexpr std::array<Handler, sizeof...(I)> handlers(std::index_sequence<I...>) {
-        return {{&Core::handle < Op(I / 3), I % 3 == 0 ? 1u : I % 3 == 1 ? 2u : 4u > ...}};
+        return {
+            {&Core::handle<Op(I % (OP_COUNT * 3) / 3), sizeAt(I % 3), int(I / (OP_COUNT * 3))>...}};
     }
     // Conditional jumps, one handler per condition.
     template <unsigned code>
@@ -533,14 +545,16 @@ struct Interpreter::Core {
     }
     static Handler handlerOf(const Insn& insn) {
         static constexpr std::array<Handler, 16> JUMPS = jumps(std::make_index_sequence<16>{});
-        static constexpr std::array<Handler, 72> ALUS = aluHandlers(std::make_index_sequence<72>{});
-        static constexpr std::array<Handler, OP_COUNT* 3> TABLE =
-            handlers(std::make_index_sequence<OP_COUNT * 3>{});
+        static constexpr std::array<Handler, 144> ALUS =
+            aluHandlers(std::make_index_sequence<144>{});
+        static constexpr std::array<Handler, OP_COUNT* 6> TABLE =
+            handlers(std::make_index_sequence<OP_COUNT * 6>{});
         const unsigned sizeIndex = insn.size == 1 ? 0 : insn.size == 2 ? 1 : 2;
         if (insn.op == OP_JCC) return JUMPS[insn.reg];
         if (insn.op >= OP_ALU_RM_R && insn.op <= OP_ALU_RM_IMM)
-            return ALUS[(insn.op - OP_ALU_RM_R) * 24u + sizeIndex * 8 + insn.aluOp];
-        return TABLE[insn.op * 3u + sizeIndex];
+            return ALUS[(insn.isMemory ? 72u : 0u) + (insn.op - OP_ALU_RM_R) * 24u + sizeIndex * 8 +
+                        insn.aluOp];
+        return TABLE[(insn.isMemory ? OP_COUNT * 3u : 0u) + insn.op * 3u + sizeIndex];
     }
     Stop strings(const Insn& in, uint16_t next);
 };
@@ -678,57 +692,58 @@ Stop Interpreter::Core::strings(const Insn& in, uint16_t next) {
     return Stop::NONE;
 }
 
-template <Op op, unsigned size, int fixed>
+template <Op op, unsigned size, int fixed, int form>
 [[gnu::always_inline]] inline unsigned Interpreter::Core::one(const Insn& in, uint16_t next,
                                                               Stop& stop) {
     unsigned done = 0;
     const unsigned aluOp = fixed >= 0 ? unsigned(fixed) : in.aluOp;
+    const bool memory = form >= 0 ? form == 1 : in.isMemory;
     switch (op) {
         case OP_ALU_RM_R: {
-            const uint32_t x = getRm(in, size);
+            const uint32_t x = getRmAs(in, size, memory);
             const uint32_t r = alu(aluOp, size, x, getReg(in.reg, size));
-            if (aluOp != ALU_CMP) setRm(in, size, r);
+            if (aluOp != ALU_CMP) setRmAs(in, size, r, memory);
             break;
         }
         case OP_ALU_R_RM: {
-            const uint32_t r = alu(aluOp, size, getReg(in.reg, size), getRm(in, size));
+            const uint32_t r = alu(aluOp, size, getReg(in.reg, size), getRmAs(in, size, memory));
             if (aluOp != ALU_CMP) setReg(in.reg, size, r);
             break;
         }
         case OP_ALU_RM_IMM: {
-            const uint32_t x = getRm(in, size);
+            const uint32_t x = getRmAs(in, size, memory);
             const uint32_t r = alu(aluOp, size, x, in.imm & sizeMask(size));
-            if (aluOp != ALU_CMP) setRm(in, size, r);
+            if (aluOp != ALU_CMP) setRmAs(in, size, r, memory);
             break;
         }
         case OP_TEST_RM_R:
-            alu(ALU_AND, size, getRm(in, size), getReg(in.reg, size));
+            alu(ALU_AND, size, getRmAs(in, size, memory), getReg(in.reg, size));
             break;
         case OP_TEST_RM_IMM:
-            alu(ALU_AND, size, getRm(in, size), in.imm);
+            alu(ALU_AND, size, getRmAs(in, size, memory), in.imm);
             break;
         case OP_INC_RM:
         case OP_DEC_RM: {
-            const uint32_t x = getRm(in, size);
+            const uint32_t x = getRmAs(in, size, memory);
             const bool inc = in.op == OP_INC_RM;
             const uint32_t r = (inc ? x + 1 : x - 1) & sizeMask(size);
             setFlags(inc ? FLAGS_INC : FLAGS_DEC, size, x, 1, r, false);
-            setRm(in, size, r);
+            setRmAs(in, size, r, memory);
             break;
         }
         case OP_NOT_RM:
-            setRm(in, size, ~getRm(in, size) & sizeMask(size));
+            setRmAs(in, size, ~getRmAs(in, size, memory) & sizeMask(size), memory);
             break;
         case OP_NEG_RM: {
-            const uint32_t x = getRm(in, size);
+            const uint32_t x = getRmAs(in, size, memory);
             const uint32_t r = (0 - x) & sizeMask(size);
             setFlags(FLAGS_SUB, size, 0, x, r, false);
-            setRm(in, size, r);
+            setRmAs(in, size, r, memory);
             break;
         }
         case OP_MUL_RM:
         case OP_IMUL1_RM: {
-            const uint32_t y = getRm(in, size);
+            const uint32_t y = getRmAs(in, size, memory);
             const bool isSigned = in.op == OP_IMUL1_RM;
             const uint32_t x = getReg(EAX, size);
             uint64_t product = 0;
@@ -753,7 +768,7 @@ template <Op op, unsigned size, int fixed>
         }
         case OP_DIV_RM:
         case OP_IDIV_RM: {
-            const uint32_t divisor = getRm(in, size);
+            const uint32_t divisor = getRmAs(in, size, memory);
             const unsigned bits = 8 * size;
             uint64_t dividend = size == 1 ? getReg(EAX, 2)
                                           : uint64_t(getReg(EDX, size)) << bits | getReg(EAX, size);
@@ -789,7 +804,7 @@ template <Op op, unsigned size, int fixed>
         }
         case OP_IMUL_R_RM:
         case OP_IMUL_R_RM_IMM: {
-            const int64_t x = signExtend(getRm(in, size), size);
+            const int64_t x = signExtend(getRmAs(in, size, memory), size);
             const int64_t y = in.op == OP_IMUL_R_RM ? signExtend(getReg(in.reg, size), size)
                                                     : signExtend(in.imm, size);
             const int64_t p = x * y;
@@ -803,49 +818,49 @@ template <Op op, unsigned size, int fixed>
         case OP_SHIFT_RM: {
             const unsigned count = in.size2 ? s.reg[ECX] & 0xFF : in.imm;
             if ((count & 31) == 0) break;
-            setRm(in, size, shift(in.aluOp, size, getRm(in, size), count));
+            setRmAs(in, size, shift(in.aluOp, size, getRmAs(in, size, memory), count), memory);
             break;
         }
         case OP_MOV_RM_R:
-            setRm(in, size, getReg(in.reg, size));
+            setRmAs(in, size, getReg(in.reg, size), memory);
             break;
         case OP_MOV_R_RM:
-            setReg(in.reg, size, getRm(in, size));
+            setReg(in.reg, size, getRmAs(in, size, memory));
             break;
         case OP_MOV_RM_IMM:
-            setRm(in, size, in.imm);
+            setRmAs(in, size, in.imm, memory);
             break;
         case OP_MOV_RM_SEG:
-            setRm(in, in.isMemory ? 2 : size, s.seg[in.reg]);
+            setRmAs(in, in.isMemory ? 2 : size, s.seg[in.reg], memory);
             break;
         case OP_MOV_SEG_RM:
-            s.seg[in.reg] = uint16_t(getRm(in, 2));
+            s.seg[in.reg] = uint16_t(getRmAs(in, 2, memory));
             break;
         case OP_MOVZX:
-            setReg(in.reg, size, getRm(in, in.size2));
+            setReg(in.reg, size, getRmAs(in, in.size2, memory));
             break;
         case OP_MOVSX:
-            setReg(in.reg, size, uint32_t(signExtend(getRm(in, in.size2), in.size2)));
+            setReg(in.reg, size, uint32_t(signExtend(getRmAs(in, in.size2, memory), in.size2)));
             break;
         case OP_LEA:
             setReg(in.reg, size, offsetOf(in));
             break;
         case OP_XCHG_RM_R: {
-            const uint32_t x = getRm(in, size);
+            const uint32_t x = getRmAs(in, size, memory);
             const uint32_t y = getReg(in.reg, size);
-            setRm(in, size, y);
+            setRmAs(in, size, y, memory);
             setReg(in.reg, size, x);
             break;
         }
         case OP_SETCC:
-            setRm(in, 1, condition(in.reg) ? 1 : 0);
+            setRmAs(in, 1, condition(in.reg) ? 1 : 0, memory);
             break;
         case OP_PUSH_RM:
-            push(getRm(in, size), size);
+            push(getRmAs(in, size, memory), size);
             break;
         case OP_POP_RM: {
             const uint32_t value = pop(size);
-            setRm(in, size, value);
+            setRmAs(in, size, value, memory);
             break;
         }
         case OP_PUSH_IMM:
@@ -900,7 +915,7 @@ template <Op op, unsigned size, int fixed>
             return done | DONE_JUMPED;
         case OP_JMP_RM:
             done |= DONE_BLOCK;
-            s.eip = uint16_t(getRm(in, size));
+            s.eip = uint16_t(getRmAs(in, size, memory));
             return done | DONE_JUMPED;
         case OP_JMP_FAR:
             done |= DONE_BLOCK;
@@ -922,7 +937,7 @@ template <Op op, unsigned size, int fixed>
             return done | DONE_JUMPED;
         case OP_CALL_RM: {
             done |= DONE_BLOCK;
-            const uint32_t target = getRm(in, size);
+            const uint32_t target = getRmAs(in, size, memory);
             push(next, size);
             s.eip = uint16_t(target);
             return done | DONE_JUMPED;
