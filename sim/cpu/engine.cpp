@@ -47,6 +47,15 @@ class MachineBus final : public cpu::Bus {
     // per byte.
     void copy(uint32_t to, uint32_t from, unsigned size, uint32_t count) override {
         if (touchesCode(to, size * count)) return Bus::copy(to, from, size, count);
+        // Within the window (a scroll): the adapter's bytes alone, in the CPU's order.
+        if (inWindow(to, size * count) && inWindow(from, size * count)) {
+            for (uint32_t i = 0; i < count; ++i, to += size, from += size) {
+                uint8_t element[4];
+                for (unsigned b = 0; b < size; ++b) element[b] = vga_.memoryRead(from + b);
+                for (unsigned b = 0; b < size; ++b) vga_.memoryWrite(to + b, element[b]);
+            }
+            return;
+        }
         for (uint32_t i = 0; i < count; ++i, to += size, from += size) {
             uint8_t element[4];
             for (unsigned b = 0; b < size; ++b) element[b] = memory_.driverRead(from + b);
@@ -55,6 +64,12 @@ class MachineBus final : public cpu::Bus {
     }
     void fill(uint32_t to, uint32_t value, unsigned size, uint32_t count) override {
         if (touchesCode(to, size * count)) return Bus::fill(to, value, size, count);
+        if (inWindow(to, size * count)) {
+            for (uint32_t i = 0; i < count; ++i, to += size)
+                for (unsigned b = 0; b < size; ++b)
+                    vga_.memoryWrite(to + b, uint8_t(value >> (8 * b)));
+            return;
+        }
         for (uint32_t i = 0; i < count; ++i, to += size)
             for (unsigned b = 0; b < size; ++b)
                 memory_.driverWrite(to + b, uint8_t(value >> (8 * b)));
@@ -81,6 +96,9 @@ class MachineBus final : public cpu::Bus {
     }
 
    private:
+    static bool inWindow(uint32_t start, uint32_t bytes) {
+        return start >= AddressSpace::WINDOW_START && start + bytes <= AddressSpace::WINDOW_END;
+    }
     bool touchesCode(uint32_t start, uint32_t bytes) const {
         return start < codeEnd_ && start + bytes > codeStart_;
     }

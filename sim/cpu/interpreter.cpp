@@ -370,7 +370,7 @@ struct Interpreter::Core {
         return r;
     }
 
-    uint32_t shift(unsigned op, unsigned size, uint32_t x, unsigned count) {
+    [[gnu::always_inline]] uint32_t shift(unsigned op, unsigned size, uint32_t x, unsigned count) {
         count &= 31;
         if (count == 0) return x;
         const unsigned bits = 8 * size;
@@ -522,6 +522,11 @@ struct Interpreter::Core {
         return {{&Core::handleAlu<Op(OP_ALU_RM_R + I % 72 / 24), sizeAt(I / 8 % 3), int(I % 8),
                                   int(I / 72)>...}};
     }
+    // The shifts and rotates by size and operation, registers then memory.
+    template <size_t... I>
+    static constexpr std::array<Handler, sizeof...(I)> shiftHandlers(std::index_sequence<I...>) {
+        return {{&Core::handleAlu<OP_SHIFT_RM, sizeAt(I / 8 % 3), int(I % 8), int(I / 24)>...}};
+    }
     template <Op op, unsigned size, int form>
     static unsigned handle(Core& core, const Insn& in, uint16_t next, Stop& stop) {
         return core.one<op, size, -1, form>(in, next, stop);
@@ -550,7 +555,11 @@ struct Interpreter::Core {
         static constexpr std::array<Handler, OP_COUNT* 6> TABLE =
             handlers(std::make_index_sequence<OP_COUNT * 6>{});
         const unsigned sizeIndex = insn.size == 1 ? 0 : insn.size == 2 ? 1 : 2;
+        static constexpr std::array<Handler, 48> SHIFTS =
+            shiftHandlers(std::make_index_sequence<48>{});
         if (insn.op == OP_JCC) return JUMPS[insn.reg];
+        if (insn.op == OP_SHIFT_RM)
+            return SHIFTS[(insn.isMemory ? 24u : 0u) + sizeIndex * 8 + insn.aluOp];
         if (insn.op >= OP_ALU_RM_R && insn.op <= OP_ALU_RM_IMM)
             return ALUS[(insn.isMemory ? 72u : 0u) + (insn.op - OP_ALU_RM_R) * 24u + sizeIndex * 8 +
                         insn.aluOp];
@@ -818,7 +827,7 @@ template <Op op, unsigned size, int fixed, int form>
         case OP_SHIFT_RM: {
             const unsigned count = in.size2 ? s.reg[ECX] & 0xFF : in.imm;
             if ((count & 31) == 0) break;
-            setRmAs(in, size, shift(in.aluOp, size, getRmAs(in, size, memory), count), memory);
+            setRmAs(in, size, shift(aluOp, size, getRmAs(in, size, memory), count), memory);
             break;
         }
         case OP_MOV_RM_R:
