@@ -62,6 +62,20 @@ class Bus {
     // An access of size bytes at segment:offset that runs past offset FFFF (before its bytes
     // are reached, wrapped to the segment's start).
     virtual void pastSegmentEnd(uint16_t segment, uint32_t offset, unsigned size, bool write) = 0;
+    // The string instructions' runs that are not plain memory, forward, within their
+    // segments: count elements of size bytes, each read in full, then written. By default
+    // through read() and write(), byte by byte in that order.
+    virtual void copy(uint32_t to, uint32_t from, unsigned size, uint32_t count) {
+        for (uint32_t i = 0; i < count; ++i, to += size, from += size) {
+            uint8_t element[4];
+            for (unsigned b = 0; b < size; ++b) element[b] = read(from + b);
+            for (unsigned b = 0; b < size; ++b) write(to + b, element[b]);
+        }
+    }
+    virtual void fill(uint32_t to, uint32_t value, unsigned size, uint32_t count) {
+        for (uint32_t i = 0; i < count; ++i, to += size)
+            for (unsigned b = 0; b < size; ++b) write(to + b, uint8_t(value >> (8 * b)));
+    }
     virtual uint32_t portIn(uint16_t port, unsigned size) = 0;
     virtual void portOut(uint16_t port, unsigned size, uint32_t value) = 0;
 };
@@ -83,7 +97,9 @@ struct StopReport {
     uint8_t interrupt = 0;
     uint8_t length = 0;  // bytes of the instruction, when known
     uint8_t bytes[15] = {};
-    std::string text;  // the address, the bytes and the instruction's name where known
+    // For UNSUPPORTED, DIVIDE_ERROR and BUDGET: the address, the bytes and the instruction's
+    // name where known (the ordinary stops leave it empty, at no cost).
+    std::string text;
 };
 
 class Interpreter {

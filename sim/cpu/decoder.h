@@ -71,6 +71,7 @@ enum Op : uint8_t {
     OP_NOP,
     OP_LAHF,
     OP_SAHF,
+    OP_COUNT,
 };
 
 constexpr uint8_t NO_REGISTER = 0xFF;

@@ -25,9 +25,15 @@ class MachineBus final : public cpu::Bus {
         plainReadOnly = KIND_READ_ONLY;
         plainWrite = KIND_RAM;
     }
-    uint8_t read(uint32_t linear) override { return memory_.driverRead(linear); }
+    // The window first: most of the bytes that are not plain memory are the adapter's.
+    uint8_t read(uint32_t linear) override {
+        if (linear < plainLimit && kinds[linear] == KIND_VIDEO) return vga_.memoryRead(linear);
+        return memory_.driverRead(linear);
+    }
     // The code is never changed, strict mode or not: the decoded instructions stay true.
     void write(uint32_t linear, uint8_t value) override {
+        if (linear < plainLimit && kinds[linear] == KIND_VIDEO)
+            return vga_.memoryWrite(linear, value);
         if (linear >= codeStart_ && linear < codeEnd_ && !memory_.writableByDriver(linear)) {
             char text[48];
             std::snprintf(text, sizeof text,
@@ -36,6 +42,37 @@ class MachineBus final : public cpu::Bus {
             return;
         }
         memory_.driverWrite(linear, value);
+    }
+    // Runs in the window or in unlent memory: the address space's checks, without a call
+    // per byte.
+    void copy(uint32_t to, uint32_t from, unsigned size, uint32_t count) override {
+        if (touchesCode(to, size * count)) return Bus::copy(to, from, size, count);
+        // Within the window (a scroll): the adapter's bytes alone, in the CPU's order.
+        if (inWindow(to, size * count) && inWindow(from, size * count)) {
+            for (uint32_t i = 0; i < count; ++i, to += size, from += size) {
+                uint8_t element[4];
+                for (unsigned b = 0; b < size; ++b) element[b] = vga_.memoryRead(from + b);
+                for (unsigned b = 0; b < size; ++b) vga_.memoryWrite(to + b, element[b]);
+            }
+            return;
+        }
+        for (uint32_t i = 0; i < count; ++i, to += size, from += size) {
+            uint8_t element[4];
+            for (unsigned b = 0; b < size; ++b) element[b] = memory_.driverRead(from + b);
+            for (unsigned b = 0; b < size; ++b) memory_.driverWrite(to + b, element[b]);
+        }
+    }
+    void fill(uint32_t to, uint32_t value, unsigned size, uint32_t count) override {
+        if (touchesCode(to, size * count)) return Bus::fill(to, value, size, count);
+        if (inWindow(to, size * count)) {
+            for (uint32_t i = 0; i < count; ++i, to += size)
+                for (unsigned b = 0; b < size; ++b)
+                    vga_.memoryWrite(to + b, uint8_t(value >> (8 * b)));
+            return;
+        }
+        for (uint32_t i = 0; i < count; ++i, to += size)
+            for (unsigned b = 0; b < size; ++b)
+                memory_.driverWrite(to + b, uint8_t(value >> (8 * b)));
     }
     void pastSegmentEnd(uint16_t segment, uint32_t offset, unsigned, bool write) override {
         char text[96];
@@ -59,6 +96,12 @@ class MachineBus final : public cpu::Bus {
     }
 
    private:
+    static bool inWindow(uint32_t start, uint32_t bytes) {
+        return start >= AddressSpace::WINDOW_START && start + bytes <= AddressSpace::WINDOW_END;
+    }
+    bool touchesCode(uint32_t start, uint32_t bytes) const {
+        return start < codeEnd_ && start + bytes > codeStart_;
+    }
     AddressSpace& memory_;
     VgaModel& vga_;
     FaultLog& faults_;

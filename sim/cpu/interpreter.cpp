@@ -1,5 +1,9 @@
+#include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "sim/cpu/cpu.h"
@@ -40,15 +44,30 @@ enum AluOp : uint8_t { ALU_ADD, ALU_OR, ALU_ADC, ALU_SBB, ALU_AND, ALU_SUB, ALU_
 struct Interpreter::Core {
     Bus& bus;
     Interpreter& owner;
-    CpuState& s;
+    CpuState s;  // the owner's state, held here while running: one pointer less per access
     const uint32_t codeStart;
     const uint32_t codeEnd;
-    std::vector<const Insn*> cache;  // by code offset; null: not decoded
-    std::vector<Insn> records;       // never moves: room for one per code byte
+    // An instruction's record and the code that runs it, chosen by operation and size.
+    using Handler = unsigned (*)(Core&, const Insn&, uint16_t, Stop&);
+    struct Decoded {
+        Handler handler;
+        Decoded* follow;  // the record after this one, once run: null until then
+        Insn insn;
+    };
+    // By code offset; null: not decoded. Zeroed pages from calloc: a run that touches little
+    // code costs little to start.
+    struct Free {
+        void operator()(void* p) const { std::free(p); }
+    };
+    std::unique_ptr<Decoded*[], Free> cache;
+    // The records, in blocks that never move.
+    static constexpr size_t BLOCK_RECORDS = 512;
+    std::vector<std::unique_ptr<Decoded[]>> blocks;
+    size_t blockUsed = BLOCK_RECORDS;
 
     FlagSource source = FLAGS_HELD;
-    uint8_t flagSize = 4;
-    bool carryIn = false;  // of ADC and SBB
+    uint32_t top = 0x80000000u;  // the sign bit of the operation's size
+    bool carryIn = false;        // of ADC and SBB
     uint32_t a = 0, b = 0, result = 0;
 
     uint64_t* counted = nullptr;
@@ -57,21 +76,20 @@ struct Interpreter::Core {
     Core(Bus& bu, Interpreter& o, uint32_t start, uint32_t end)
         : bus(bu),
           owner(o),
-          s(o.state),
           codeStart(start),
           codeEnd(end),
-          cache(end - start, nullptr) {
-        records.reserve(end - start);
+          cache(static_cast<Decoded**>(std::calloc(end - start, sizeof(Decoded*)))) {
+        if (!cache) throw std::bad_alloc();
     }
 
     // ---- Flags ------------------------------------------------------------------------
+    // a, b and result are kept to the operation's size.
     bool carry() const {
-        const uint32_t m = sizeMask(flagSize);
         switch (source) {
             case FLAGS_ADD:
-                return (result & m) < (a & m) || (carryIn && (result & m) == (a & m));
+                return result < a || (carryIn && result == a);
             case FLAGS_SUB:
-                return (a & m) < (b & m) || (carryIn && (a & m) == (b & m));
+                return a < b || (carryIn && a == b);
             case FLAGS_LOGIC:
                 return false;
             default:
@@ -80,14 +98,13 @@ struct Interpreter::Core {
     }
     bool zero() const {
         if (source == FLAGS_HELD) return (s.eflags & FLAG_ZERO) != 0;
-        return (result & sizeMask(flagSize)) == 0;
+        return result == 0;
     }
     bool sign() const {
         if (source == FLAGS_HELD) return (s.eflags & FLAG_SIGN) != 0;
-        return (result & signBit(flagSize)) != 0;
+        return (result & top) != 0;
     }
     bool overflow() const {
-        const uint32_t top = signBit(flagSize);
         switch (source) {
             case FLAGS_ADD:
                 return ((a ^ result) & (b ^ result) & top) != 0;
@@ -96,9 +113,9 @@ struct Interpreter::Core {
             case FLAGS_LOGIC:
                 return false;
             case FLAGS_INC:
-                return (result & sizeMask(flagSize)) == top;
+                return result == top;
             case FLAGS_DEC:
-                return (result & sizeMask(flagSize)) == top - 1;
+                return result == top - 1;
             default:
                 return (s.eflags & FLAG_OVERFLOW) != 0;
         }
@@ -138,7 +155,7 @@ struct Interpreter::Core {
             // INC and DEC are ADD and SUB of 1 for every flag but CF.
         }
         source = from;
-        flagSize = uint8_t(size);
+        top = signBit(size);
         a = x;
         b = y;
         result = r;
@@ -221,6 +238,10 @@ struct Interpreter::Core {
         const uint32_t mask = sizeMask(size);
         if ((kinds4 & mask) == ((write ? bus.plainWrite : bus.plainRead) * 0x01010101u & mask))
             return true;
+        // Only reads have a second plain kind to mix with the first.
+        if (write || bus.plainReadOnly == bus.plainRead) return false;
+        const uint8_t first = uint8_t(kinds4);
+        if (first != bus.plainRead && first != bus.plainReadOnly) return false;
         return plainRun(linear, size, write);
     }
     // The same for a run of any length.
@@ -272,6 +293,17 @@ struct Interpreter::Core {
                 bus.pastSegmentEnd(s.seg[segment], offset, size, true);
             bus.write(base + ((offset + i) & 0xFFFF), uint8_t(value >> (8 * i)));
         }
+    }
+    // With the operand's form known to the handler (memory or register).
+    [[gnu::always_inline]] uint32_t getRmAs(const Insn& in, unsigned size, bool memory) {
+        return memory ? read(in.segment, offsetOf(in), size) : getReg(in.rm, size);
+    }
+    [[gnu::always_inline]] void setRmAs(const Insn& in, unsigned size, uint32_t value,
+                                        bool memory) {
+        if (memory)
+            write(in.segment, offsetOf(in), size, value);
+        else
+            setReg(in.rm, size, value);
     }
     [[gnu::always_inline]] uint32_t getRm(const Insn& in, unsigned size) {
         return in.isMemory ? read(in.segment, offsetOf(in), size) : getReg(in.rm, size);
@@ -338,7 +370,7 @@ struct Interpreter::Core {
         return r;
     }
 
-    uint32_t shift(unsigned op, unsigned size, uint32_t x, unsigned count) {
+    [[gnu::always_inline]] uint32_t shift(unsigned op, unsigned size, uint32_t x, unsigned count) {
         count &= 31;
         if (count == 0) return x;
         const unsigned bits = 8 * size;
@@ -457,20 +489,82 @@ struct Interpreter::Core {
         return reason;
     }
 
-    [[gnu::always_inline]] const Insn* fetch(uint32_t linear) {
-        const Insn* found = cache[linear - codeStart];
+    [[gnu::always_inline]] Decoded* fetch(uint32_t linear) {
+        Decoded* found = cache[linear - codeStart];
         if (found != nullptr) [[likely]]
             return found;
         Insn insn;
         if (!decode(bus.ram + linear, codeEnd - linear, insn)) return nullptr;
-        records.push_back(insn);
-        return cache[linear - codeStart] = &records.back();
+        if (blockUsed == BLOCK_RECORDS) {
+            blocks.emplace_back(new Decoded[BLOCK_RECORDS]);
+            blockUsed = 0;
+        }
+        Decoded* record = &blocks.back()[blockUsed++];
+        *record = Decoded{handlerOf(insn), nullptr, insn};
+        return cache[linear - codeStart] = record;
     }
 
     Stop execute(uint64_t& budget, bool single);
-    // One instruction of operand size: what it did (DONE_*), stop set when it stopped.
-    template <unsigned size>
+    // One instruction of an operation and operand size: what it did (DONE_*), stop set when
+    // it stopped.
+    // fixed: the arithmetic operation when the handler is made for one, else -1.
+    // form: 1 when the handler is made for a memory operand, 0 for a register, -1 for either.
+    template <Op op, unsigned size, int fixed = -1, int form = -1>
     unsigned one(const Insn& in, uint16_t next, Stop& stop);
+    template <Op op, unsigned size, int fixed, int form>
+    static unsigned handleAlu(Core& core, const Insn& in, uint16_t next, Stop& stop) {
+        return core.one<op, size, fixed, form>(in, next, stop);
+    }
+    static constexpr unsigned sizeAt(size_t index) { return index == 0 ? 1 : index == 1 ? 2 : 4; }
+    // The three arithmetic forms by size and operation (8 to a size), registers then memory.
+    template <size_t... I>
+    static constexpr std::array<Handler, sizeof...(I)> aluHandlers(std::index_sequence<I...>) {
+        return {{&Core::handleAlu<Op(OP_ALU_RM_R + I % 72 / 24), sizeAt(I / 8 % 3), int(I % 8),
+                                  int(I / 72)>...}};
+    }
+    // The shifts and rotates by size and operation, registers then memory.
+    template <size_t... I>
+    static constexpr std::array<Handler, sizeof...(I)> shiftHandlers(std::index_sequence<I...>) {
+        return {{&Core::handleAlu<OP_SHIFT_RM, sizeAt(I / 8 % 3), int(I % 8), int(I / 24)>...}};
+    }
+    template <Op op, unsigned size, int form>
+    static unsigned handle(Core& core, const Insn& in, uint16_t next, Stop& stop) {
+        return core.one<op, size, -1, form>(in, next, stop);
+    }
+    // Every operation by size, registers then memory.
+    template <size_t... I>
+    static constexpr std::array<Handler, sizeof...(I)> handlers(std::index_sequence<I...>) {
+        return {
+            {&Core::handle<Op(I % (OP_COUNT * 3) / 3), sizeAt(I % 3), int(I / (OP_COUNT * 3))>...}};
+    }
+    // Conditional jumps, one handler per condition.
+    template <unsigned code>
+    static unsigned jump(Core& core, const Insn& in, uint16_t next, Stop&) {
+        if (!core.condition(code)) return DONE_BLOCK;
+        core.s.eip = uint16_t(next + in.imm);
+        return DONE_BLOCK | DONE_JUMPED;
+    }
+    template <size_t... I>
+    static constexpr std::array<Handler, sizeof...(I)> jumps(std::index_sequence<I...>) {
+        return {{&Core::jump<I>...}};
+    }
+    static Handler handlerOf(const Insn& insn) {
+        static constexpr std::array<Handler, 16> JUMPS = jumps(std::make_index_sequence<16>{});
+        static constexpr std::array<Handler, 144> ALUS =
+            aluHandlers(std::make_index_sequence<144>{});
+        static constexpr std::array<Handler, OP_COUNT* 6> TABLE =
+            handlers(std::make_index_sequence<OP_COUNT * 6>{});
+        const unsigned sizeIndex = insn.size == 1 ? 0 : insn.size == 2 ? 1 : 2;
+        static constexpr std::array<Handler, 48> SHIFTS =
+            shiftHandlers(std::make_index_sequence<48>{});
+        if (insn.op == OP_JCC) return JUMPS[insn.reg];
+        if (insn.op == OP_SHIFT_RM)
+            return SHIFTS[(insn.isMemory ? 24u : 0u) + sizeIndex * 8 + insn.aluOp];
+        if (insn.op >= OP_ALU_RM_R && insn.op <= OP_ALU_RM_IMM)
+            return ALUS[(insn.isMemory ? 72u : 0u) + (insn.op - OP_ALU_RM_R) * 24u + sizeIndex * 8 +
+                        insn.aluOp];
+        return TABLE[(insn.isMemory ? OP_COUNT * 3u : 0u) + insn.op * 3u + sizeIndex];
+    }
     Stop strings(const Insn& in, uint16_t next);
 };
 
@@ -524,6 +618,12 @@ Stop Interpreter::Core::strings(const Insn& in, uint16_t next) {
                     setCount(0);
                     break;
                 }
+                if (start + bytes <= SEGMENT_BYTES) {
+                    bus.fill(linear, value, size, count);
+                    advance(EDI, count);
+                    setCount(0);
+                    break;
+                }
             }
             for (; count > 0; --count) {
                 write(ES, index(EDI), size, value);
@@ -541,11 +641,19 @@ Stop Interpreter::Core::strings(const Insn& in, uint16_t next) {
                 const uint32_t toLinear = (uint32_t(s.seg[ES]) << 4) + to;
                 const bool apart = toLinear >= fromLinear + bytes || fromLinear >= toLinear ||
                                    toLinear + bytes <= fromLinear;
-                if (from + bytes <= SEGMENT_BYTES && to + bytes <= SEGMENT_BYTES && apart &&
-                    plainRun(fromLinear, uint32_t(bytes), false) &&
+                const bool inSegments =
+                    from + bytes <= SEGMENT_BYTES && to + bytes <= SEGMENT_BYTES;
+                // memmove copies as the CPU does unless the target starts inside the source.
+                if (inSegments && apart && plainRun(fromLinear, uint32_t(bytes), false) &&
                     plainRun(toLinear, uint32_t(bytes), true)) {
-                    // Forward and overlapping from below copies as the CPU would, byte by byte.
                     std::memmove(bus.ram + toLinear, bus.ram + fromLinear, bytes);
+                    advance(ESI, count);
+                    advance(EDI, count);
+                    setCount(0);
+                    break;
+                }
+                if (inSegments) {
+                    bus.copy(toLinear, fromLinear, size, count);
                     advance(ESI, count);
                     advance(EDI, count);
                     setCount(0);
@@ -593,56 +701,58 @@ Stop Interpreter::Core::strings(const Insn& in, uint16_t next) {
     return Stop::NONE;
 }
 
-template <unsigned size>
+template <Op op, unsigned size, int fixed, int form>
 [[gnu::always_inline]] inline unsigned Interpreter::Core::one(const Insn& in, uint16_t next,
                                                               Stop& stop) {
     unsigned done = 0;
-    switch (in.op) {
+    const unsigned aluOp = fixed >= 0 ? unsigned(fixed) : in.aluOp;
+    const bool memory = form >= 0 ? form == 1 : in.isMemory;
+    switch (op) {
         case OP_ALU_RM_R: {
-            const uint32_t x = getRm(in, size);
-            const uint32_t r = alu(in.aluOp, size, x, getReg(in.reg, size));
-            if (in.aluOp != ALU_CMP) setRm(in, size, r);
+            const uint32_t x = getRmAs(in, size, memory);
+            const uint32_t r = alu(aluOp, size, x, getReg(in.reg, size));
+            if (aluOp != ALU_CMP) setRmAs(in, size, r, memory);
             break;
         }
         case OP_ALU_R_RM: {
-            const uint32_t r = alu(in.aluOp, size, getReg(in.reg, size), getRm(in, size));
-            if (in.aluOp != ALU_CMP) setReg(in.reg, size, r);
+            const uint32_t r = alu(aluOp, size, getReg(in.reg, size), getRmAs(in, size, memory));
+            if (aluOp != ALU_CMP) setReg(in.reg, size, r);
             break;
         }
         case OP_ALU_RM_IMM: {
-            const uint32_t x = getRm(in, size);
-            const uint32_t r = alu(in.aluOp, size, x, in.imm & sizeMask(size));
-            if (in.aluOp != ALU_CMP) setRm(in, size, r);
+            const uint32_t x = getRmAs(in, size, memory);
+            const uint32_t r = alu(aluOp, size, x, in.imm & sizeMask(size));
+            if (aluOp != ALU_CMP) setRmAs(in, size, r, memory);
             break;
         }
         case OP_TEST_RM_R:
-            alu(ALU_AND, size, getRm(in, size), getReg(in.reg, size));
+            alu(ALU_AND, size, getRmAs(in, size, memory), getReg(in.reg, size));
             break;
         case OP_TEST_RM_IMM:
-            alu(ALU_AND, size, getRm(in, size), in.imm);
+            alu(ALU_AND, size, getRmAs(in, size, memory), in.imm);
             break;
         case OP_INC_RM:
         case OP_DEC_RM: {
-            const uint32_t x = getRm(in, size);
+            const uint32_t x = getRmAs(in, size, memory);
             const bool inc = in.op == OP_INC_RM;
             const uint32_t r = (inc ? x + 1 : x - 1) & sizeMask(size);
             setFlags(inc ? FLAGS_INC : FLAGS_DEC, size, x, 1, r, false);
-            setRm(in, size, r);
+            setRmAs(in, size, r, memory);
             break;
         }
         case OP_NOT_RM:
-            setRm(in, size, ~getRm(in, size) & sizeMask(size));
+            setRmAs(in, size, ~getRmAs(in, size, memory) & sizeMask(size), memory);
             break;
         case OP_NEG_RM: {
-            const uint32_t x = getRm(in, size);
+            const uint32_t x = getRmAs(in, size, memory);
             const uint32_t r = (0 - x) & sizeMask(size);
             setFlags(FLAGS_SUB, size, 0, x, r, false);
-            setRm(in, size, r);
+            setRmAs(in, size, r, memory);
             break;
         }
         case OP_MUL_RM:
         case OP_IMUL1_RM: {
-            const uint32_t y = getRm(in, size);
+            const uint32_t y = getRmAs(in, size, memory);
             const bool isSigned = in.op == OP_IMUL1_RM;
             const uint32_t x = getReg(EAX, size);
             uint64_t product = 0;
@@ -667,7 +777,7 @@ template <unsigned size>
         }
         case OP_DIV_RM:
         case OP_IDIV_RM: {
-            const uint32_t divisor = getRm(in, size);
+            const uint32_t divisor = getRmAs(in, size, memory);
             const unsigned bits = 8 * size;
             uint64_t dividend = size == 1 ? getReg(EAX, 2)
                                           : uint64_t(getReg(EDX, size)) << bits | getReg(EAX, size);
@@ -703,7 +813,7 @@ template <unsigned size>
         }
         case OP_IMUL_R_RM:
         case OP_IMUL_R_RM_IMM: {
-            const int64_t x = signExtend(getRm(in, size), size);
+            const int64_t x = signExtend(getRmAs(in, size, memory), size);
             const int64_t y = in.op == OP_IMUL_R_RM ? signExtend(getReg(in.reg, size), size)
                                                     : signExtend(in.imm, size);
             const int64_t p = x * y;
@@ -717,49 +827,49 @@ template <unsigned size>
         case OP_SHIFT_RM: {
             const unsigned count = in.size2 ? s.reg[ECX] & 0xFF : in.imm;
             if ((count & 31) == 0) break;
-            setRm(in, size, shift(in.aluOp, size, getRm(in, size), count));
+            setRmAs(in, size, shift(aluOp, size, getRmAs(in, size, memory), count), memory);
             break;
         }
         case OP_MOV_RM_R:
-            setRm(in, size, getReg(in.reg, size));
+            setRmAs(in, size, getReg(in.reg, size), memory);
             break;
         case OP_MOV_R_RM:
-            setReg(in.reg, size, getRm(in, size));
+            setReg(in.reg, size, getRmAs(in, size, memory));
             break;
         case OP_MOV_RM_IMM:
-            setRm(in, size, in.imm);
+            setRmAs(in, size, in.imm, memory);
             break;
         case OP_MOV_RM_SEG:
-            setRm(in, in.isMemory ? 2 : size, s.seg[in.reg]);
+            setRmAs(in, in.isMemory ? 2 : size, s.seg[in.reg], memory);
             break;
         case OP_MOV_SEG_RM:
-            s.seg[in.reg] = uint16_t(getRm(in, 2));
+            s.seg[in.reg] = uint16_t(getRmAs(in, 2, memory));
             break;
         case OP_MOVZX:
-            setReg(in.reg, size, getRm(in, in.size2));
+            setReg(in.reg, size, getRmAs(in, in.size2, memory));
             break;
         case OP_MOVSX:
-            setReg(in.reg, size, uint32_t(signExtend(getRm(in, in.size2), in.size2)));
+            setReg(in.reg, size, uint32_t(signExtend(getRmAs(in, in.size2, memory), in.size2)));
             break;
         case OP_LEA:
             setReg(in.reg, size, offsetOf(in));
             break;
         case OP_XCHG_RM_R: {
-            const uint32_t x = getRm(in, size);
+            const uint32_t x = getRmAs(in, size, memory);
             const uint32_t y = getReg(in.reg, size);
-            setRm(in, size, y);
+            setRmAs(in, size, y, memory);
             setReg(in.reg, size, x);
             break;
         }
         case OP_SETCC:
-            setRm(in, 1, condition(in.reg) ? 1 : 0);
+            setRmAs(in, 1, condition(in.reg) ? 1 : 0, memory);
             break;
         case OP_PUSH_RM:
-            push(getRm(in, size), size);
+            push(getRmAs(in, size, memory), size);
             break;
         case OP_POP_RM: {
             const uint32_t value = pop(size);
-            setRm(in, size, value);
+            setRmAs(in, size, value, memory);
             break;
         }
         case OP_PUSH_IMM:
@@ -814,7 +924,7 @@ template <unsigned size>
             return done | DONE_JUMPED;
         case OP_JMP_RM:
             done |= DONE_BLOCK;
-            s.eip = uint16_t(getRm(in, size));
+            s.eip = uint16_t(getRmAs(in, size, memory));
             return done | DONE_JUMPED;
         case OP_JMP_FAR:
             done |= DONE_BLOCK;
@@ -836,7 +946,7 @@ template <unsigned size>
             return done | DONE_JUMPED;
         case OP_CALL_RM: {
             done |= DONE_BLOCK;
-            const uint32_t target = getRm(in, size);
+            const uint32_t target = getRmAs(in, size, memory);
             push(next, size);
             s.eip = uint16_t(target);
             return done | DONE_JUMPED;
@@ -966,40 +1076,43 @@ template <unsigned size>
 
 Stop Interpreter::Core::execute(uint64_t& budget, bool single) {
     // Flags come in exact and go out exact.
+    s = owner.state;
     source = FLAGS_HELD;
     Stop stop = Stop::NONE;
+    // Straight on, the next record is the one the last fell through to, once that is known.
+    Decoded* current = nullptr;
+    Decoded* previous = nullptr;
     for (;;) {
         const uint16_t ip = uint16_t(s.eip);
-        const uint32_t linear = (uint32_t(s.seg[CS]) << 4) + ip;
-        if (linear < codeStart || linear >= codeEnd) {
-            stop = stopHere(Stop::OUTSIDE_CODE, nullptr);
-            break;
+        if (current == nullptr) {
+            const uint32_t linear = (uint32_t(s.seg[CS]) << 4) + ip;
+            if (linear < codeStart || linear >= codeEnd) {
+                stop = stopHere(Stop::OUTSIDE_CODE, nullptr);
+                break;
+            }
+            current = fetch(linear);
+            if (current == nullptr) {
+                stop = stopHere(Stop::UNSUPPORTED, nullptr);
+                break;
+            }
+            if (previous != nullptr) previous->follow = current;
         }
-        const Insn* found = fetch(linear);
-        if (found == nullptr) {
-            stop = stopHere(Stop::UNSUPPORTED, nullptr);
-            break;
-        }
-        const Insn& in = *found;
+        const Insn& in = current->insn;
         if (counted != nullptr) {
             ++*counted;
-            if (profile != nullptr) ++profile[linear - codeStart];
+            if (profile != nullptr) ++profile[(uint32_t(s.seg[CS]) << 4) + ip - codeStart];
         }
         const uint16_t next = uint16_t(ip + in.length);
-        unsigned done = 0;
-        switch (in.size) {
-            case 1:
-                done = one<1>(in, next, stop);
-                break;
-            case 2:
-                done = one<2>(in, next, stop);
-                break;
-            default:
-                done = one<4>(in, next, stop);
-                break;
-        }
+        const unsigned done = current->handler(*this, in, next, stop);
         if (stop != Stop::NONE) break;
-        if (!(done & DONE_JUMPED)) s.eip = next;
+        if (!(done & DONE_JUMPED)) {
+            s.eip = next;
+            previous = current->follow == nullptr ? current : nullptr;
+            current = current->follow;
+        } else {
+            previous = nullptr;
+            current = nullptr;
+        }
         if (done & DONE_BLOCK) {
             if (budget == 0) {
                 stop = stopHere(Stop::BUDGET, nullptr);
@@ -1010,6 +1123,7 @@ Stop Interpreter::Core::execute(uint64_t& budget, bool single) {
         if (single) break;
     }
     holdFlags();
+    owner.state = s;
     return stop;
 }
 

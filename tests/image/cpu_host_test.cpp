@@ -88,6 +88,12 @@ TEST(CpuHost, ReportsWhatTheCpuCannotGoOnFrom) {
          SLOT_WITHOUT_WORDS,
          {},
          "driver write to read-only at 040B0"},
+        // mov ax, cs:[00B0h]; retf: the code is not lent as data (the entry table is)
+        {"read of the code as data",
+         {0x2E, 0xA1, 0xB0, 0x00, 0xCB},
+         SLOT_WITHOUT_WORDS,
+         {},
+         "driver read at 040B0: lent to nobody"},
         // int 21h; retf
         {"interrupt with no handler", {0xCD, 0x21, 0xCB}, SLOT_WITHOUT_WORDS, {}, "INT 33"},
         // call far F000:0400 (no gate there); retf
