@@ -199,6 +199,10 @@ namespace {}  // namespace
 // Memory lent to the driver stays on that path too: the CPU checks no segment limit, so in
 // mapped memory a word at offset FFFF would reach the next segment's first byte unseen, and a
 // page mapped as memory cannot keep its unlent bytes checked.
+// What this engine cannot see: data reads of the code pages, which the interpreter reports as
+// reads of memory lent to nobody (a host pointer into the code). The CPU can run only memory,
+// and a page without read permission is asked about only until the CPU first maps it, which
+// running code there does.
 
 struct UnicornCpu {
     const UnicornLibrary& uc;
