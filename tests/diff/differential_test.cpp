@@ -1,8 +1,9 @@
-// Generated sessions on both builds: every entry with edge and random arguments, strings of
-// every byte, far pointers, display lists, reopening, every shipped configuration. Exit
-// codes, printed results and stats, messages, faults, the written planes and cells, the host
-// service log and what the session left in the driver's data and the adapter must agree.
-// scripts/soak.sh plays more seeds and shortens a session that disagrees.
+// Generated sessions on the native build and on the image on both CPUs (the interpreter and
+// Unicorn), each image run compared with the native one: every entry with edge and random
+// arguments, strings of every byte, far pointers, display lists, reopening, every shipped
+// configuration. Exit codes, printed results and stats, messages, faults, the written planes and
+// cells, the host service log and what the session left in the driver's data and the adapter must
+// agree. scripts/soak.sh plays more seeds and shortens a session that disagrees.
 #include <gtest/gtest.h>
 
 #include <set>

@@ -130,6 +130,12 @@ void addRunOptions(CLI::App& command, RunOptions& options, RunOptionSet set) {
                     "run the 16-bit driver image (vgacell.drv) in the emulated CPU instead "
                     "of the native build, against the same bench")
         ->type_name("FILE");
+    command
+        .add_option("--cpu", options.cpuEngine,
+                    "the CPU that runs --image: the bench's own interpreter (the default), or "
+                    "unicorn, the library's, as a second opinion")
+        ->check(CLI::IsMember({"interpreter", "unicorn"}).description(""))
+        ->type_name("ENGINE");
 }
 
 int playSessionText(RunOptions& options, const std::string& path, const std::string& text,
@@ -160,7 +166,10 @@ int playSessionText(RunOptions& options, const std::string& path, const std::str
     }
     sim::Machine machine;
     machine.bind();
-    if (!options.imagePath.empty() && !sim::loadImageDriver(machine, options.imagePath, error))
+    sim::CpuEngineKind engine = sim::CpuEngineKind::INTERPRETER;
+    sim::parseCpuEngine(options.cpuEngine, engine);
+    if (!options.imagePath.empty() &&
+        !sim::loadImageDriver(machine, options.imagePath, error, engine))
         return commandFailed(command, error);
     SessionPlayer player(machine, options.player, options.printResults ? stdout : nullptr);
     if (!player.check(session, error)) return commandFailed(command, error);

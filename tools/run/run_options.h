@@ -9,11 +9,12 @@ namespace tools {
 
 struct RunOptions {
     std::string sessionPath;
-    std::string configPath;    // a file or a shipped configuration's name; empty: embedded
-    std::string imagePath;     // the 16-bit image to run in the emulated CPU; empty: native
-    bool printResults = true;  // the entries' results on standard output
-    std::string traceLevel;    // --trace: services, ports or all
-    std::vector<std::string> failures;  // --fail SERVICE[:N]
+    std::string configPath;  // a file or a shipped configuration's name; empty: embedded
+    std::string imagePath;   // the 16-bit image to run in the emulated CPU; empty: native
+    std::string cpuEngine = "interpreter";  // the CPU that runs the image
+    bool printResults = true;               // the entries' results on standard output
+    std::string traceLevel;                 // --trace: services, ports or all
+    std::vector<std::string> failures;      // --fail SERVICE[:N]
     PlayerOptions player;
 };
 
