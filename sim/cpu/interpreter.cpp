@@ -793,11 +793,15 @@ template <Op op, unsigned size, int fixed, int form>
                                       ? int64_t(dividend)
                                       : int64_t(dividend << (64 - 2 * bits)) >> (64 - 2 * bits);
                 const int64_t d = signExtend(divisor, size);
-                const int64_t q = n / d;
                 const int64_t limit = int64_t(1) << (bits - 1);
-                fits = !(n == INT64_MIN && d == -1) && q >= -limit && q < limit;
-                quotient = uint64_t(q);
-                remainder = uint64_t(n % d);
+                // The least dividend by -1 has no 64-bit quotient either: told apart first.
+                fits = !(n == INT64_MIN && d == -1);
+                if (fits) {
+                    const int64_t q = n / d;
+                    fits = q >= -limit && q < limit;
+                    quotient = uint64_t(q);
+                    remainder = uint64_t(n % d);
+                }
             }
             if (!fits) {
                 stop = stopHere(Stop::DIVIDE_ERROR, &in);
