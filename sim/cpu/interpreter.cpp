@@ -36,6 +36,7 @@ enum FlagSource : uint8_t {
 
 constexpr unsigned DONE_BLOCK = 1;   // a jump, call or return: a block ends
 constexpr unsigned DONE_JUMPED = 2;  // IP set
+constexpr unsigned DONE_STOP = 4;    // the stop is set
 
 enum AluOp : uint8_t { ALU_ADD, ALU_OR, ALU_ADC, ALU_SBB, ALU_AND, ALU_SUB, ALU_XOR, ALU_CMP };
 
@@ -505,6 +506,8 @@ struct Interpreter::Core {
     }
 
     Stop execute(uint64_t& budget, bool single);
+    template <bool counting>
+    Stop executeAs(uint64_t& budget, bool single);
     // One instruction of an operation and operand size: what it did (DONE_*), stop set when
     // it stopped.
     // fixed: the arithmetic operation when the handler is made for one, else -1.
@@ -804,6 +807,7 @@ template <Op op, unsigned size, int fixed, int form>
                 }
             }
             if (!fits) {
+                done |= DONE_STOP;
                 stop = stopHere(Stop::DIVIDE_ERROR, &in);
                 break;
             }
@@ -1012,6 +1016,7 @@ template <Op op, unsigned size, int fixed, int form>
             break;
         case OP_ENTER: {
             if (in.imm2 != 0) {
+                done |= DONE_STOP;
                 stop = stopHere(Stop::UNSUPPORTED, &in);
                 break;
             }
@@ -1049,11 +1054,13 @@ template <Op op, unsigned size, int fixed, int form>
         }
         case OP_INT:
             s.eip = next;
+            done |= DONE_STOP;
             stop = stopHere(Stop::INTERRUPT, &in);
             owner.report_.interrupt = uint8_t(in.imm);
             break;
         case OP_HLT:
             s.eip = next;
+            done |= DONE_STOP;
             stop = stopHere(Stop::HALT, &in);
             break;
         case OP_FLAG: {
@@ -1072,6 +1079,7 @@ template <Op op, unsigned size, int fixed, int form>
         case OP_NOP:
             break;
         default:
+            done |= DONE_STOP;
             stop = stopHere(Stop::UNSUPPORTED, &in);
             break;
     }
@@ -1079,6 +1087,11 @@ template <Op op, unsigned size, int fixed, int form>
 }
 
 Stop Interpreter::Core::execute(uint64_t& budget, bool single) {
+    return counted != nullptr ? executeAs<true>(budget, single) : executeAs<false>(budget, single);
+}
+
+template <bool counting>
+Stop Interpreter::Core::executeAs(uint64_t& budget, bool single) {
     // Flags come in exact and go out exact.
     s = owner.state;
     source = FLAGS_HELD;
@@ -1102,13 +1115,14 @@ Stop Interpreter::Core::execute(uint64_t& budget, bool single) {
             if (previous != nullptr) previous->follow = current;
         }
         const Insn& in = current->insn;
-        if (counted != nullptr) {
+        if (counting) {
             ++*counted;
             if (profile != nullptr) ++profile[(uint32_t(s.seg[CS]) << 4) + ip - codeStart];
         }
         const uint16_t next = uint16_t(ip + in.length);
         const unsigned done = current->handler(*this, in, next, stop);
-        if (stop != Stop::NONE) break;
+        if (done & DONE_STOP) [[unlikely]]
+            break;
         if (!(done & DONE_JUMPED)) {
             s.eip = next;
             previous = current->follow == nullptr ? current : nullptr;
