@@ -49,7 +49,8 @@ class Bus {
     virtual ~Bus() = default;
     // Bytes below plainLimit whose kind (kinds[linear]) is plainRead are read, and those whose
     // kind is plainWrite written, in ram[linear] by the CPU itself; every other byte goes through
-    // read() and write(). A kind value nothing uses (0xFF) turns the plain path off.
+    // read() and write(). A kind value nothing uses (0xFF) turns the plain path off. Read at
+    // the start of every step() and run().
     uint8_t* ram = nullptr;
     const uint8_t* kinds = nullptr;
     uint32_t plainLimit = 0;

@@ -36,6 +36,7 @@ enum FlagSource : uint8_t {
 
 constexpr unsigned DONE_BLOCK = 1;   // a jump, call or return: a block ends
 constexpr unsigned DONE_JUMPED = 2;  // IP set
+constexpr unsigned DONE_STOP = 4;    // the stop is set
 
 enum AluOp : uint8_t { ALU_ADD, ALU_OR, ALU_ADC, ALU_SBB, ALU_AND, ALU_SUB, ALU_XOR, ALU_CMP };
 
@@ -69,6 +70,16 @@ struct Interpreter::Core {
     uint32_t top = 0x80000000u;  // the sign bit of the operation's size
     bool carryIn = false;        // of ADC and SBB
     uint32_t a = 0, b = 0, result = 0;
+
+    // The bus's plain memory, read at the start of every run: one load less per access.
+    struct PlainMemory {
+        uint8_t* ram;
+        const uint8_t* kinds;
+        uint32_t plainLimit;
+        uint8_t plainRead;
+        uint8_t plainReadOnly;
+        uint8_t plainWrite;
+    } plain_{};
 
     uint64_t* counted = nullptr;
     uint64_t* profile = nullptr;
@@ -231,25 +242,27 @@ struct Interpreter::Core {
     }
     // Whether the size (1, 2 or 4) bytes at linear are plain memory for the access.
     [[gnu::always_inline]] bool plain(uint32_t linear, unsigned size, bool write) const {
-        if (linear + 4 > bus.plainLimit) return false;
+        if (linear + 4 > plain_.plainLimit) return false;
         // Most accesses fall in one run of one kind: four kinds compared at once.
         uint32_t kinds4 = 0;
-        std::memcpy(&kinds4, bus.kinds + linear, 4);
+        std::memcpy(&kinds4, plain_.kinds + linear, 4);
         const uint32_t mask = sizeMask(size);
-        if ((kinds4 & mask) == ((write ? bus.plainWrite : bus.plainRead) * 0x01010101u & mask))
+        if ((kinds4 & mask) ==
+            ((write ? plain_.plainWrite : plain_.plainRead) * 0x01010101u & mask))
             return true;
         // Only reads have a second plain kind to mix with the first.
-        if (write || bus.plainReadOnly == bus.plainRead) return false;
+        if (write || plain_.plainReadOnly == plain_.plainRead) return false;
         const uint8_t first = uint8_t(kinds4);
-        if (first != bus.plainRead && first != bus.plainReadOnly) return false;
+        if (first != plain_.plainRead && first != plain_.plainReadOnly) return false;
         return plainRun(linear, size, write);
     }
     // The same for a run of any length.
     bool plainRun(uint32_t linear, uint32_t bytes, bool write) const {
-        if (linear + bytes > bus.plainLimit) return false;
+        if (linear + bytes > plain_.plainLimit) return false;
         for (uint32_t i = 0; i < bytes; ++i) {
-            const uint8_t kind = bus.kinds[linear + i];
-            if (write ? kind != bus.plainWrite : kind != bus.plainRead && kind != bus.plainReadOnly)
+            const uint8_t kind = plain_.kinds[linear + i];
+            if (write ? kind != plain_.plainWrite
+                      : kind != plain_.plainRead && kind != plain_.plainReadOnly)
                 return false;
         }
         return true;
@@ -260,7 +273,7 @@ struct Interpreter::Core {
             const uint32_t linear = base + offset;
             if (plain(linear, size, false)) {
                 uint32_t value = 0;
-                std::memcpy(&value, bus.ram + linear, size);
+                std::memcpy(&value, plain_.ram + linear, size);
                 return value;
             }
             uint32_t value = 0;
@@ -282,7 +295,7 @@ struct Interpreter::Core {
         if (offset <= SEGMENT_BYTES - size) [[likely]] {
             const uint32_t linear = base + offset;
             if (plain(linear, size, true)) {
-                std::memcpy(bus.ram + linear, &value, size);
+                std::memcpy(plain_.ram + linear, &value, size);
                 return;
             }
             for (unsigned i = 0; i < size; ++i) bus.write(linear + i, uint8_t(value >> (8 * i)));
@@ -462,14 +475,14 @@ struct Interpreter::Core {
             const unsigned available = std::min<unsigned>(15, codeEnd - linear);
             const unsigned length = in != nullptr ? in->length : std::min(available, 8u);
             report.length = uint8_t(length);
-            std::memcpy(report.bytes, bus.ram + linear, length);
+            std::memcpy(report.bytes, plain_.ram + linear, length);
             at += " (";
             for (unsigned i = 0; i < length; ++i) {
                 std::snprintf(text, sizeof text, "%s%02X", i ? " " : "", report.bytes[i]);
                 at += text;
             }
             at += ")";
-            const std::string name = instructionName(bus.ram + linear, available);
+            const std::string name = instructionName(plain_.ram + linear, available);
             if (!name.empty()) at += " " + name;
         }
         switch (reason) {
@@ -494,7 +507,7 @@ struct Interpreter::Core {
         if (found != nullptr) [[likely]]
             return found;
         Insn insn;
-        if (!decode(bus.ram + linear, codeEnd - linear, insn)) return nullptr;
+        if (!decode(plain_.ram + linear, codeEnd - linear, insn)) return nullptr;
         if (blockUsed == BLOCK_RECORDS) {
             blocks.emplace_back(new Decoded[BLOCK_RECORDS]);
             blockUsed = 0;
@@ -505,6 +518,8 @@ struct Interpreter::Core {
     }
 
     Stop execute(uint64_t& budget, bool single);
+    template <bool counting>
+    Stop executeAs(uint64_t& budget, bool single);
     // One instruction of an operation and operand size: what it did (DONE_*), stop set when
     // it stopped.
     // fixed: the arithmetic operation when the handler is made for one, else -1.
@@ -609,10 +624,10 @@ Stop Interpreter::Core::strings(const Insn& in, uint16_t next) {
                 const uint32_t linear = (uint32_t(s.seg[ES]) << 4) + start;
                 if (start + bytes <= SEGMENT_BYTES && plainRun(linear, uint32_t(bytes), true)) {
                     if (size == 1) {
-                        std::memset(bus.ram + linear, int(value), count);
+                        std::memset(plain_.ram + linear, int(value), count);
                     } else {
                         for (uint32_t i = 0; i < count; ++i)
-                            std::memcpy(bus.ram + linear + i * size, &value, size);
+                            std::memcpy(plain_.ram + linear + i * size, &value, size);
                     }
                     advance(EDI, count);
                     setCount(0);
@@ -646,7 +661,7 @@ Stop Interpreter::Core::strings(const Insn& in, uint16_t next) {
                 // memmove copies as the CPU does unless the target starts inside the source.
                 if (inSegments && apart && plainRun(fromLinear, uint32_t(bytes), false) &&
                     plainRun(toLinear, uint32_t(bytes), true)) {
-                    std::memmove(bus.ram + toLinear, bus.ram + fromLinear, bytes);
+                    std::memmove(plain_.ram + toLinear, plain_.ram + fromLinear, bytes);
                     advance(ESI, count);
                     advance(EDI, count);
                     setCount(0);
@@ -793,13 +808,18 @@ template <Op op, unsigned size, int fixed, int form>
                                       ? int64_t(dividend)
                                       : int64_t(dividend << (64 - 2 * bits)) >> (64 - 2 * bits);
                 const int64_t d = signExtend(divisor, size);
-                const int64_t q = n / d;
                 const int64_t limit = int64_t(1) << (bits - 1);
-                fits = !(n == INT64_MIN && d == -1) && q >= -limit && q < limit;
-                quotient = uint64_t(q);
-                remainder = uint64_t(n % d);
+                // The least dividend by -1 has no 64-bit quotient either: told apart first.
+                fits = !(n == INT64_MIN && d == -1);
+                if (fits) {
+                    const int64_t q = n / d;
+                    fits = q >= -limit && q < limit;
+                    quotient = uint64_t(q);
+                    remainder = uint64_t(n % d);
+                }
             }
             if (!fits) {
+                done |= DONE_STOP;
                 stop = stopHere(Stop::DIVIDE_ERROR, &in);
                 break;
             }
@@ -1008,6 +1028,7 @@ template <Op op, unsigned size, int fixed, int form>
             break;
         case OP_ENTER: {
             if (in.imm2 != 0) {
+                done |= DONE_STOP;
                 stop = stopHere(Stop::UNSUPPORTED, &in);
                 break;
             }
@@ -1045,11 +1066,13 @@ template <Op op, unsigned size, int fixed, int form>
         }
         case OP_INT:
             s.eip = next;
+            done |= DONE_STOP;
             stop = stopHere(Stop::INTERRUPT, &in);
             owner.report_.interrupt = uint8_t(in.imm);
             break;
         case OP_HLT:
             s.eip = next;
+            done |= DONE_STOP;
             stop = stopHere(Stop::HALT, &in);
             break;
         case OP_FLAG: {
@@ -1068,6 +1091,7 @@ template <Op op, unsigned size, int fixed, int form>
         case OP_NOP:
             break;
         default:
+            done |= DONE_STOP;
             stop = stopHere(Stop::UNSUPPORTED, &in);
             break;
     }
@@ -1075,6 +1099,12 @@ template <Op op, unsigned size, int fixed, int form>
 }
 
 Stop Interpreter::Core::execute(uint64_t& budget, bool single) {
+    plain_ = {bus.ram, bus.kinds, bus.plainLimit, bus.plainRead, bus.plainReadOnly, bus.plainWrite};
+    return counted != nullptr ? executeAs<true>(budget, single) : executeAs<false>(budget, single);
+}
+
+template <bool counting>
+Stop Interpreter::Core::executeAs(uint64_t& budget, bool single) {
     // Flags come in exact and go out exact.
     s = owner.state;
     source = FLAGS_HELD;
@@ -1098,13 +1128,14 @@ Stop Interpreter::Core::execute(uint64_t& budget, bool single) {
             if (previous != nullptr) previous->follow = current;
         }
         const Insn& in = current->insn;
-        if (counted != nullptr) {
+        if (counting) {
             ++*counted;
             if (profile != nullptr) ++profile[(uint32_t(s.seg[CS]) << 4) + ip - codeStart];
         }
         const uint16_t next = uint16_t(ip + in.length);
         const unsigned done = current->handler(*this, in, next, stop);
-        if (stop != Stop::NONE) break;
+        if (done & DONE_STOP) [[unlikely]]
+            break;
         if (!(done & DONE_JUMPED)) {
             s.eip = next;
             previous = current->follow == nullptr ? current : nullptr;

@@ -193,6 +193,12 @@ TEST(Interpreter, StopsSayWhereAndWhat) {
          Stop::DIVIDE_ERROR,
          9,
          "(F7 F1) div"},
+        // the least dividend by -1: mov edx, 80000000h; xor eax, eax; or ecx, -1; idiv ecx
+        {"signed quotient out of range",
+         {0x66, 0xBA, 0, 0, 0, 0x80, 0x66, 0x31, 0xC0, 0x66, 0x83, 0xC9, 0xFF, 0x66, 0xF7, 0xF9},
+         Stop::DIVIDE_ERROR,
+         13,
+         "(66 F7 F9) idiv"},
         // iret
         {"outside the subset", {0xCF}, Stop::UNSUPPORTED, 0, "0100:0000 (CF"},
         // jmp far 0F00h:0
