@@ -26,7 +26,7 @@ struct ImportOptions {
 bool readFonts(const ImportOptions& options, std::vector<PsfFont>& fonts, std::string& error) {
     for (const std::string& path : options.in) {
         std::vector<uint8_t> file;
-        if (!readWholeFile(path, file, error)) return false;
+        if (!readInputFile(path, PSF_INPUT, file, error)) return false;
         fonts.emplace_back();
         if (!inflateIfCompressed(file, error) || !parsePsf(file, fonts.back(), error))
             return error = path + ": " + error, false;
@@ -55,7 +55,7 @@ int importCommand(const ImportOptions& options) {
             IMPORT_COMMAND, options.in.front() + ": glyphs of " + std::to_string(font.glyphHeight) +
                                 " lines; the driver opens 1-" +
                                 std::to_string(MAX_PAINTED_GLYPH_HEIGHT) + " (use --height)");
-    if (!writeWholeFile(options.out, font.glyphs, error))
+    if (!writeOutputFile(options.out, font.glyphs, error))
         return commandFailed(IMPORT_COMMAND, error);
     return EXIT_DONE;
 }

@@ -236,12 +236,12 @@ void SessionPlayer::writeOutputs(const Screen& screen, std::vector<std::string>&
     if (!options_.pngPath.empty() &&
         !writeFramePng(options_.pngPath, screen.frame, options_.picture, error))
         problems.push_back(error);
-    if (!options_.planesPath.empty() && !writeWholeFile(options_.planesPath, screen.planes, error))
+    if (!options_.planesPath.empty() && !writeOutputFile(options_.planesPath, screen.planes, error))
         problems.push_back(error);
     if (!options_.cellsPath.empty()) {
         if (screen.cells.empty())
             problems.push_back("cannot write " + options_.cellsPath + ": no cell store was found");
-        else if (!writeWholeFile(options_.cellsPath, screen.cells, error))
+        else if (!writeOutputFile(options_.cellsPath, screen.cells, error))
             problems.push_back(error);
     }
 }
