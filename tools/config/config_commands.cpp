@@ -38,7 +38,7 @@ int dumpCommand(const InOut& files) {
         return commandFailed(command, error);
     if (!dumpConfigJson(resource, text, error)) return commandFailed(command, path + ": " + error);
     if (!writeOutputFile(files.out.empty() ? "-" : files.out,
-                        std::vector<uint8_t>(text.begin(), text.end()), error))
+                         std::vector<uint8_t>(text.begin(), text.end()), error))
         return commandFailed(command, error);
     return EXIT_DONE;
 }

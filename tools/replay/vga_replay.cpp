@@ -120,7 +120,8 @@ std::vector<uint8_t> Replay::planes() const {
 int replayCommand(const ReplayOptions& options) {
     std::vector<uint8_t> bytes;
     std::string error;
-    if (!readInputFile(options.script, REPLAY_INPUT, bytes, error)) return commandFailed(REPLAY_COMMAND, error);
+    if (!readInputFile(options.script, REPLAY_INPUT, bytes, error))
+        return commandFailed(REPLAY_COMMAND, error);
     std::vector<ReplayOperation> operations;
     if (!parseReplayScript(options.script, std::string(bytes.begin(), bytes.end()), operations,
                            error))
