@@ -21,7 +21,6 @@ constexpr InputLimit REPLAY_INPUT{4u << 20, "a replay file"};
 constexpr InputLimit CONFIG_INPUT{1u << 20, "a configuration"};
 constexpr InputLimit PSF_INPUT{16u << 20, "a PSF font"};
 constexpr InputLimit RAW_FONT_INPUT{64u << 10, "a font the driver opens"};
-constexpr InputLimit IMAGE_INPUT{640u << 10, "a driver image"};
 
 // Errors name the file and the system's reason: "cannot read x.res: No such file or
 // directory"; past the limit: "cannot read x: more than 1048576 bytes, the most read for a

@@ -54,6 +54,16 @@ bool loadConfig(const std::string& path, std::vector<uint8_t>& resource, std::st
     return true;
 }
 
+bool checkSizeWord(const std::string& path, const std::vector<uint8_t>& resource,
+                   std::string& error) {
+    const size_t word = resource.size() < 2 ? 0 : size_t(resource[0] | resource[1] << 8);
+    if (resource.size() >= 2 && word == resource.size()) return true;
+    error = path + ": the size word says " + std::to_string(word) + " bytes, the resource holds " +
+            std::to_string(resource.size()) +
+            "; the driver reads as far as the word says, so the two must agree";
+    return false;
+}
+
 bool buildConfigFile(const std::string& path, std::vector<uint8_t>& resource, std::string& error) {
     std::vector<uint8_t> bytes;
     if (!readInputFile(path, CONFIG_INPUT, bytes, error)) return false;

@@ -18,6 +18,10 @@ ConfigForm configFormOf(const std::vector<uint8_t>& bytes);
 // Reads path in either form (a resource must hold at least the 8-byte header). Errors name
 // the file (and for JSON the line and field); a file of neither form is refused.
 bool loadConfig(const std::string& path, std::vector<uint8_t>& resource, std::string& error);
+// Whether the resource's size word (its first word, which the driver trusts for its length)
+// is the number of its bytes; error names both and the file.
+bool checkSizeWord(const std::string& path, const std::vector<uint8_t>& resource,
+                   std::string& error);
 // Builds path, which must be the JSON form; anything else is refused with its reason.
 bool buildConfigFile(const std::string& path, std::vector<uint8_t>& resource, std::string& error);
 

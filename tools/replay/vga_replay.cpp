@@ -120,6 +120,9 @@ std::vector<uint8_t> Replay::planes() const {
 int replayCommand(const ReplayOptions& options) {
     std::vector<uint8_t> bytes;
     std::string error;
+    for (const std::string* path : {&options.planesPath, &options.pngPath})
+        if (!path->empty() && !checkOutputFile(*path, error))
+            return commandFailed(REPLAY_COMMAND, error);
     if (!readInputFile(options.script, REPLAY_INPUT, bytes, error))
         return commandFailed(REPLAY_COMMAND, error);
     std::vector<ReplayOperation> operations;
