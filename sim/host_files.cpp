@@ -62,6 +62,7 @@ uint32_t HostModel::openFile(std::span<const uint16_t> words) {
     } else {
         std::error_code ignored;
         if (!std::filesystem::is_regular_file(path, ignored)) return 0;
+        file.disk.rdbuf()->pubsetbuf(nullptr, 0);  // unbuffered: read what the driver asks
         file.disk.open(path, std::ios::binary);
         if (!file.disk) return 0;
     }

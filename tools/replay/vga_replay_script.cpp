@@ -5,6 +5,8 @@
 
 #include <sstream>
 
+#include "tools/common/message_text.h"
+
 namespace tools {
 
 namespace {
@@ -72,8 +74,8 @@ uint32_t number(const std::string& word, uint32_t limit, const char* what) {
     uint32_t value = 0;
     if (!parseNumber(word, limit, value)) {
         std::ostringstream message;
-        message << "expected " << what << " (0-0x" << std::hex << limit << "), got '" << word
-                << "'";
+        message << "expected " << what << " (0-0x" << std::hex << limit << "), got '"
+                << shownText(word) << "'";
         throw LineError{message.str()};
     }
     return value;
@@ -82,7 +84,7 @@ uint32_t number(const std::string& word, uint32_t limit, const char* what) {
 uint32_t farAddress(const std::string& word) {
     uint32_t linear = 0;
     if (!parseFarAddress(word, linear))
-        throw LineError{"expected an address SEG:OFF in hex, got '" + word + "'"};
+        throw LineError{"expected an address SEG:OFF in hex, got '" + shownText(word) + "'"};
     return linear;
 }
 
@@ -102,8 +104,8 @@ ReplayOperation parseBios(const std::vector<std::string>& words) {
         operation.address = number(words[2], 0x14, "a palette register");
         operation.value = number(words[3], 0xFF, "a byte");
     } else {
-        throw LineError{"expected 'setmode', 'getmode' or 'palette' after 'bios', got '" + call +
-                        "'"};
+        throw LineError{"expected 'setmode', 'getmode' or 'palette' after 'bios', got '" +
+                        shownText(call) + "'"};
     }
     return operation;
 }
@@ -131,8 +133,8 @@ ReplayOperation parseWords(const std::vector<std::string>& words) {
     } else if (verb == "bios") {
         operation = parseBios(words);
     } else {
-        throw LineError{"expected an operation (outb, outw, inb, rb, wb, bios), got '" + verb +
-                        "'"};
+        throw LineError{"expected an operation (outb, outw, inb, rb, wb, bios), got '" +
+                        shownText(verb) + "'"};
     }
     return operation;
 }
