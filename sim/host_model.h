@@ -185,7 +185,9 @@ class HostModel {
     uint32_t placeObject(uint16_t size, const std::string& label);
     uint32_t newObject(uint16_t kind, const std::vector<uint8_t>& bytes, Handover handover);
     HostObject* findObject(uint32_t handle);
-    void forget(HostObject& object);  // freed: its memory back, its slots unbound
+    void forget(HostObject& object);
+    void giveBack(uint32_t linear, uint32_t size);  // cleared, then back to the arena  // freed:
+                                                    // its memory back, its slots unbound
     void problem(const std::string& line);
 
     AddressSpace& memory_;

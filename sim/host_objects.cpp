@@ -12,6 +12,13 @@ uint32_t HostModel::placeObject(uint16_t size, const std::string& label) {
     return memory_.allocate(size == 0 ? 1 : size, RegionOwner::HOST_OBJECT, label);
 }
 
+// What was there is cleared: a copy left behind would hold what the driver wrote, far
+// pointers into its own code among it, for a stray read to find.
+void HostModel::giveBack(uint32_t linear, uint32_t size) {
+    memory_.hostWriteBytes(linear, std::vector<uint8_t>(size, 0));
+    memory_.release(linear);
+}
+
 HostObject* HostModel::findObject(uint32_t handle) {
     const auto found = objects_.find(handle);
     return found == objects_.end() ? nullptr : &found->second;
@@ -52,7 +59,7 @@ void HostModel::dropObject(uint32_t handle) {
 void HostModel::forget(HostObject& object) {
     object.freed = true;
     liveObjects_.erase(object.handle);
-    memory_.release(object.linear);
+    giveBack(object.linear, object.size);
     for (auto slot = slots_.begin(); slot != slots_.end();)
         slot = slot->second == object.handle ? slots_.erase(slot) : std::next(slot);
 }
@@ -96,7 +103,7 @@ void HostModel::moveObjects() {
         const uint32_t moved = placeObject(object.size, "object " + hexText(object.handle));
         if (moved == 0) continue;
         memory_.hostWriteBytes(moved, memory_.hostReadBytes(object.linear, object.size));
-        memory_.release(object.linear);
+        giveBack(object.linear, object.size);
         object.linear = moved;
     }
 }
@@ -156,7 +163,7 @@ uint32_t HostModel::freeMem(std::span<const uint16_t> words) {
             problem("block at " + farPtrText(block) + " given back with size " + hexText(size) +
                     ", obtained with " + hexText(found->size));
         found->freed = true;
-        memory_.release(linear);
+        giveBack(linear, found->size);
     }
     return 0;
 }
