@@ -111,5 +111,6 @@ uint16_t DrvOpen(FarPtr services, uint32_t resource, uint16_t, uint16_t, uint16_
 
     showBlankTextScreen();
     VidSetPalette(drv.screenPalette);
+    VidEnableDisplay();
     return 0;
 }

@@ -89,4 +89,17 @@ inline void writeGraphics(uint8_t index, uint8_t value) {
 }
 inline void writeBank(uint8_t value) { hw::outw(EXT_INDEX, uint16_t(EXT_BANK | value << 8)); }
 
+// Reading both status addresses resets the attribute flip-flop whichever addressing is
+// active; the other address is not decoded.
+inline void resetAttributeFlipFlop() {
+    hw::inb(INPUT_STATUS_COLOR);
+    hw::inb(INPUT_STATUS_MONO);
+}
+// The attribute index, written in the index state whatever the flip-flop held. Its
+// palette-address-source bit decides whether the picture shows.
+inline void writeAttributeIndex(uint8_t index) {
+    resetAttributeFlipFlop();
+    hw::outb(ATTR_INDEX, index);
+}
+
 }  // namespace vga

@@ -33,10 +33,7 @@ void setLineLength() {
 // The index is written with the palette-address-source bit clear, so the picture stays
 // blanked until the BIOS next sets a palette register.
 void clearBlinkBit() {
-    // Reading both status addresses resets the flip-flop whichever addressing is active.
-    hw::inb(vga::INPUT_STATUS_COLOR);
-    hw::inb(vga::INPUT_STATUS_MONO);
-    hw::outb(vga::ATTR_INDEX, vga::ATTR_MODE_CONTROL);
+    vga::writeAttributeIndex(vga::ATTR_MODE_CONTROL);
     const uint8_t modeControl = hw::inb(vga::ATTR_DATA_READ);
     hw::outb(vga::ATTR_INDEX, uint8_t(modeControl & ~vga::ATTR_MODE_BLINK));
 }

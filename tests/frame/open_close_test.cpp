@@ -12,6 +12,7 @@
 #include "host/host_services.h"
 #include "hw/vga_regs.h"
 #include "tests/support/bench.h"
+#include "tests/support/shipped_configs.h"
 #include "text/text.h"
 #include "tools/config/config_builder.h"
 
@@ -218,6 +219,24 @@ TEST(DrvOpen, FailureInjectedAtEachServiceCallEndsCleanly) {
                         ElementsAreArray({"HostUnmapSegment with no window mapped"}));
         } else {
             EXPECT_THAT(b.bench.host().report(), IsEmpty());
+        }
+    }
+}
+
+// Whether the BIOS's palette call turns the picture on or restores the attribute index the
+// mode set left blanked, the open ends with the picture shown.
+TEST(DrvOpen, ShowsThePictureOnEveryShippedConfigurationWhateverThePaletteCallDoes) {
+    for (const test::ShippedConfiguration& configuration : test::shippedConfigurations()) {
+        for (const bool restores : {false, true}) {
+            SCOPED_TRACE(configuration.name + (restores ? ", restoring BIOS" : ""));
+            test::Bench bench;
+            bench.machine().bios.restoresAttributeIndex = restores;
+            test::addShippedFonts(bench.host());
+            ASSERT_EQ(bench.open(configuration.resource), 0);
+            EXPECT_TRUE(bench.vga().displayEnabled());
+            EXPECT_FALSE(bench.vga().visibleFrame().blanked);
+            EXPECT_EQ(bench.callEntry(SLOT_CLOSE, {}), 0u);
+            EXPECT_THAT(bench.host().report(), IsEmpty());
         }
     }
 }

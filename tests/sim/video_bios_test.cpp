@@ -188,6 +188,20 @@ TEST_F(VgaTest, PaletteCallTurnsThePictureOnAndLeavesDataState) {
     EXPECT_EQ(vga.counters.refusedPaletteWrites, 0u);
 }
 
+TEST_F(VgaTest, PaletteCallOfARestoringBiosKeepsTheIndexItFound) {
+    bios.restoresAttributeIndex = true;
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown);
+        vga.portRead(vga::INPUT_STATUS_COLOR);
+        vga.portWrite(vga::ATTR_INDEX,
+                      uint8_t(vga::ATTR_MODE_CONTROL | (shown ? vga::ATTR_PALETTE_SOURCE : 0)));
+        bios.setPaletteRegister(0x05, 0x2A);
+        EXPECT_EQ(vga.attribute(5), 0x2A);
+        EXPECT_EQ(vga.displayEnabled(), shown);
+        EXPECT_EQ(vga.visibleFrame().blanked, !shown);
+    }
+}
+
 TEST_F(VgaTest, PaletteCallUsesTheMonochromeStatusPortInModeF) {
     bios.setMode(0x0F);
     vga.portWrite(vga::ATTR_INDEX, 0x31);  // leave the flip-flop in data state
