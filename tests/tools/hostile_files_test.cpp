@@ -303,4 +303,16 @@ TEST_F(HostileFiles, FontImportRefusesWhatNoConfigurationOpens) {
         << r.output;
 }
 
+// Each DrawGraphic line hands the driver a graphic object the host makes for the call; the
+// host lets go of it after, so a long session neither fills the host's memory nor slows
+// down as it goes.
+TEST_F(HostileFiles, ALongSessionOfGraphicsRunsClean) {
+    std::string lines;
+    for (int i = 0; i < 7000; ++i) lines += "DrawGraphic rect 0 0 1 1 1\n";
+    file("SESSION", lines);
+    const CommandResult r = play("run SESSION");
+    EXPECT_EQ(r.status, 0) << r.output.substr(0, 400);
+    EXPECT_EQ(r.output.find("HostBindSlot"), std::string::npos);
+}
+
 }  // namespace
