@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/goal_lines.h"
+#include "frame/entries.h"
 #include "sim/cpu_host.h"
 #include "sim/machine.h"
 #include "tools/config/config_builder.h"
@@ -27,11 +28,6 @@ extern char** environ;
 
 namespace {
 
-constexpr uint16_t SLOT_OPEN = 1;
-constexpr uint16_t SLOT_CLOSE = 2;
-constexpr uint16_t SLOT_SET_POSITION = 5;
-constexpr uint16_t SLOT_WRITE_TEXT = 6;
-constexpr uint16_t SLOT_MOVE_BLOCK = 11;
 constexpr uint16_t COLUMNS = 80;
 constexpr uint16_t ROWS = 25;
 constexpr int SCREENS = 100;
@@ -53,8 +49,8 @@ struct OpenedMachine {
         machine.host.addFile(tools::TEST_FONT_FILE, tools::testFont());
         const uint32_t resource = machine.host.createResource(tools::testConfiguration());
         const FarPtr table = machine.host.servicesTable();
-        ready = call(SLOT_OPEN, {table.segment, table.offset, uint16_t(resource >> 16),
-                                 uint16_t(resource), 0, 0, 0}) == 0;
+        ready = call(entry_slot::Open, {table.segment, table.offset, uint16_t(resource >> 16),
+                                        uint16_t(resource), 0, 0, 0}) == 0;
         for (int variant = 0; variant < LINE_VARIANTS; ++variant) {
             std::vector<uint8_t> text(COLUMNS);
             for (size_t i = 0; i < text.size(); ++i)
@@ -66,7 +62,7 @@ struct OpenedMachine {
         }
     }
     ~OpenedMachine() {
-        if (ready) call(SLOT_CLOSE, {});
+        if (ready) call(entry_slot::Close, {});
         sim::unloadImageDriver(machine);
     }
     uint32_t call(uint16_t slot, const std::vector<uint16_t>& words) {
@@ -74,8 +70,8 @@ struct OpenedMachine {
     }
     void writeLine(uint16_t row, int variant) {
         const FarPtr text = lines[size_t(variant % LINE_VARIANTS)];
-        call(SLOT_SET_POSITION, {0, row});
-        call(SLOT_WRITE_TEXT, {COLUMNS, text.segment, text.offset, uint16_t(variant % 16)});
+        call(entry_slot::SetPosition, {0, row});
+        call(entry_slot::WriteText, {COLUMNS, text.segment, text.offset, uint16_t(variant % 16)});
     }
 };
 
@@ -99,8 +95,8 @@ void textScreens(OpenedMachine& opened) {
 
 void scrolls(OpenedMachine& opened) {
     for (int scroll = 0; scroll < SCROLLS; ++scroll) {
-        opened.call(SLOT_SET_POSITION, {0, 1});
-        opened.call(SLOT_MOVE_BLOCK, {COLUMNS, ROWS - 1, 0, 0});
+        opened.call(entry_slot::SetPosition, {0, 1});
+        opened.call(entry_slot::MoveBlock, {COLUMNS, ROWS - 1, 0, 0});
         opened.writeLine(ROWS - 1, scroll);
     }
 }

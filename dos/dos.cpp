@@ -1,5 +1,7 @@
 #include "dos/dos.h"
 
+#include "hw/realmode/bios.h"
+
 namespace dos {
 
 namespace {
@@ -148,16 +150,9 @@ bool writeFar(uint16_t handle, FarPtr buffer, uint32_t bytes) {
     return true;
 }
 
-void setVideoMode(uint8_t mode) {
-    uint16_t ax = mode;
-    asm volatile("int $0x10" : "+a"(ax) : : "ebx", "ecx", "edx", "esi", "edi", "memory", "cc");
-}
+void setVideoMode(uint8_t mode) { hw::realmode::biosSetMode(mode); }
 
-uint8_t videoMode() {
-    uint16_t ax = 0x0F00;
-    asm volatile("int $0x10" : "+a"(ax) : : "ebx", "ecx", "edx", "esi", "edi", "memory", "cc");
-    return uint8_t(ax & 0x7F);
-}
+uint8_t videoMode() { return uint8_t(hw::realmode::biosGetMode() & 0x7F); }
 
 void waitForKey() {
     uint16_t ax = 0;

@@ -5,14 +5,16 @@
 #include "dos/host.h"
 #include "dos/output.h"
 #include "dos/player.h"
-#include "dos/session_reader.h"
 #include "dos/vga_replay.h"
+#include "formats/demo_session.h"
+#include "formats/text_builder.h"
 #include "hw/hw.h"
-#include "tools/run/demo_session.h"
 
 extern "C" char vchostStackTop[];  // the end of the program's memory (dos/host.ld)
 
 namespace dos {
+
+using formats::TextBuilder;
 
 namespace {
 

@@ -1,9 +1,11 @@
 #include "dos/output.h"
 
 #include "dos/dos.h"
-#include "dos/session_reader.h"
+#include "formats/text_builder.h"
 
 namespace dos {
+
+using formats::TextBuilder;
 
 namespace {
 

@@ -1,23 +1,33 @@
 #include "dos/player.h"
 
+#include "config/config.h"
 #include "dos/dos.h"
 #include "dos/host.h"
 #include "dos/line_source.h"
 #include "dos/output.h"
-#include "dos/session_reader.h"
+#include "formats/session_line.h"
+#include "formats/session_play.h"
+#include "formats/text_builder.h"
 #include "host/host_services.h"
 #include "hw/vga_regs.h"
 #include "text/text.h"
 
 namespace dos {
 
+using formats::ArgKind;
+using formats::READER_MAX_ARGS;
+using formats::ReaderArg;
+using formats::ReaderCall;
+using formats::readSessionLine;
+using formats::TextBuilder;
+
 namespace {
 
 constexpr uint16_t LINE_CAPACITY = 4096;
 constexpr uint16_t ERROR_BYTES = 200;
-constexpr uint16_t GRAPHIC_OBJECT_BYTES = 0x15 + 12;  // up to the end of GraphicParams
-constexpr uint16_t GRAPHIC_DATA_AT = 0x15 + 8;
-constexpr uint16_t SCREEN_INFO_BYTES = 22;
+using formats::GRAPHIC_DATA_AT;
+using formats::GRAPHIC_OBJECT_BYTES;
+using formats::SCREEN_INFO_BYTES;
 constexpr uint16_t VIDEO_SEGMENT = 0xA000;
 constexpr uint16_t DUMP_CHUNK = 2048;
 constexpr uint16_t EXT_DATA = vga::EXT_INDEX + 1;
@@ -66,7 +76,7 @@ bool checkSession(const PlayOptions& options) {
     ReaderCall call;
     call.bytes = player.callBytes;
     call.bytesCapacity = sizeof player.callBytes;
-    bool open = true;  // the session starts opened
+    formats::OpenState state;
     uint16_t number = 0;
     uint16_t checkLine = 0;
     char checkError[ERROR_BYTES] = {};
@@ -93,17 +103,7 @@ bool checkSession(const PlayOptions& options) {
         }
         if (call.entry == nullptr || checkLine != 0) continue;
         TextBuilder what(checkError, sizeof checkError);
-        if (call.entry->slot == SLOT_OPEN && open) {
-            what.text("expected Close before Open: the driver is open");
-            checkLine = number;
-        } else if (call.entry->slot != SLOT_OPEN && !open && !callableClosed(*call.entry)) {
-            what.text("expected Open before ")
-                .text(call.entry->name)
-                .text(": the driver is closed");
-            checkLine = number;
-        }
-        if (call.entry->slot == SLOT_OPEN) open = true;
-        if (call.entry->slot == SLOT_CLOSE) open = false;
+        if (!state.allows(*call.entry, what)) checkLine = number;
     }
     player.source.close();
     if (good && checkLine != 0) {
@@ -147,36 +147,11 @@ bool readConfiguration(const char* path) {
 // What a failed open means, as the command line's run says it: the kind of cause, then the
 // service that failed during the open and why, where one did.
 void openFailureText(TextBuilder& out, int16_t status, bool serviceFailed, uint16_t failedOffset) {
-    const bool fontService = failedOffset == HOST_RESOLVE_FILE || failedOffset == HOST_OPEN_FILE ||
-                             failedOffset == HOST_READ_FILE;
     out.text("status ").signedDecimal(status).text(" (");
-    switch (status) {
-        case 1:
-            out.text(!serviceFailed || fontService ? "font" : "memory");
-            break;
-        case 2:
-            out.text(serviceFailed && failedOffset != HOST_OPEN_DEVICE
-                         ? "memory for the graphics device"
-                         : "device");
-            break;
-        case 3:
-            out.text("configuration already open");
-            break;
-        case 5:
-            out.text("configuration: a chunk the driver reads is missing or short");
-            break;
-        case 6:
-            out.text("configuration query");
-            break;
-        case -1:
-            out.text(
-                "configuration: the resource's size word is under 8 or its version word is "
-                "not 0x0103");
-            break;
-        default:
-            out.text("unknown");
-            break;
-    }
+    out.text(formats::openStatusMeaning(status, serviceFailed, failedOffset));
+    if (status == CFG_ERR_NO_CHUNK) out.text(": a chunk the driver reads is missing or short");
+    if (status == CFG_ERR_BAD_VERSION)
+        out.text(": the resource's size word is under 8 or its version word is not 0x0103");
     out.character(')');
 }
 
@@ -194,7 +169,7 @@ bool openDriver(const LoadedDriver& driver, uint16_t line) {
     const FarPtr table = hostServicesTable();
     const uint16_t words[7] = {
         table.segment, table.offset, uint16_t(resource >> 16), uint16_t(resource), 0, 0, 0};
-    const int16_t status = int16_t(farCall(driver.entries[SLOT_OPEN], words, 7));
+    const int16_t status = int16_t(farCall(driver.entries[entry_slot::Open], words, 7));
     if (status != 0) {
         uint16_t failedOffset = 0;
         const char* why = hostLastFailure(failedOffset);
@@ -210,7 +185,7 @@ bool openDriver(const LoadedDriver& driver, uint16_t line) {
 }
 
 void closeDriver(const LoadedDriver& driver) {
-    farCall(driver.entries[SLOT_CLOSE], nullptr, 0);
+    farCall(driver.entries[entry_slot::Close], nullptr, 0);
     player.open = false;
 }
 
@@ -226,13 +201,13 @@ uint32_t drawGraphic(const LoadedDriver& driver, const ReaderCall& call) {
     const uint32_t handle = hostCreateObject(HOST_KIND_GRAPHIC, nearToFar(player.graphic),
                                              GRAPHIC_OBJECT_BYTES, Handover::HOST_KEEPS);
     const uint16_t words[2] = {uint16_t(handle >> 16), uint16_t(handle)};
-    const uint32_t result = farCall(driver.entries[SLOT_DRAW_GRAPHIC], words, 2);
+    const uint32_t result = farCall(driver.entries[entry_slot::DrawGraphic], words, 2);
     hostDropObject(handle);
     return result;
 }
 
 uint32_t callEntry(const LoadedDriver& driver, const ReaderCall& call) {
-    if (call.entry->slot == SLOT_DRAW_GRAPHIC) return drawGraphic(driver, call);
+    if (call.entry->slot == entry_slot::DrawGraphic) return drawGraphic(driver, call);
     uint16_t words[2 * READER_MAX_ARGS + 2];
     uint16_t count = 0;
     for (uint16_t i = 0; i < call.argCount; ++i) {
@@ -246,13 +221,13 @@ uint32_t callEntry(const LoadedDriver& driver, const ReaderCall& call) {
         words[count++] = pointer.segment;
         words[count++] = pointer.offset;
     }
-    if (call.entry->slot == SLOT_GET_INFO) {
+    if (call.entry->slot == entry_slot::GetInfo) {
         const FarPtr info = nearToFar(player.screenInfo);
         count = 0;
         words[count++] = info.segment;
         words[count++] = info.offset;
     }
-    if (call.entry->slot == SLOT_TEXT_FIT) {
+    if (call.entry->slot == entry_slot::TextFit) {
         player.fitWord = 0;
         const FarPtr fit = nearToFar(&player.fitWord);
         words[count++] = fit.segment;
@@ -265,24 +240,7 @@ void printResult(const ReaderCall& call, uint32_t result) {
     if (!player.results.isOpen()) return;
     char line[96];
     TextBuilder out(line, sizeof line);
-    out.text(call.entry->name).text(" =");
-    switch (call.entry->result) {
-        case ResultKind::NONE:
-            return;
-        case ResultKind::WORD:
-            out.character(' ').unsignedDecimal(result & 0xFFFF);
-            break;
-        case ResultKind::DOUBLE_WORD:
-            out.text(" 0x").hex(result, 8);
-            break;
-        case ResultKind::FIT:
-            out.character(' ').unsignedDecimal(result & 0xFFFF).text(", ");
-            out.unsignedDecimal(player.fitWord).text(" bytes fit");
-            break;
-        case ResultKind::SCREEN_INFO:
-            for (uint8_t byte : player.screenInfo) out.character(' ').hex(byte, 2);
-            break;
-    }
+    if (!formats::resultLine(out, *call.entry, result, player.fitWord, player.screenInfo)) return;
     out.character('\n');
     player.results.write(out.str(), out.length());
 }
@@ -383,9 +341,9 @@ int playSession(const LoadedDriver& driver, const PlayOptions& options) {
             ++number;
             readSessionLine(player.line, length, call, player.error, sizeof player.error);
             if (call.entry == nullptr) continue;
-            if (call.entry->slot == SLOT_OPEN) {
+            if (call.entry->slot == entry_slot::Open) {
                 if (!openDriver(driver, number)) break;
-            } else if (call.entry->slot == SLOT_CLOSE) {
+            } else if (call.entry->slot == entry_slot::Close) {
                 // Each close overwrites the screen the last one left: the outputs show the
                 // screen before the session's last close.
                 if (options.dumpFolder != nullptr) writeOutputs(options.dumpFolder);

@@ -12,27 +12,16 @@
 // frame for the duration, so an entry nested inside the host routine (a primitive called by
 // the renderer during DrvDrawGraphic) builds its frame below and leaves this one intact.
 
+#include "image/far_frame.inc"
+
 #define DATA_SEGMENT_WORD 0x68
-// Host stack offsets after vgacellEnter's pushes (flags, 4 segment registers, pushal).
-#define SAVED_EDX 20
-#define SAVED_EAX 28
-#define PUSHED_BYTES 42
-#define HANDLER (PUSHED_BYTES + 2)
-#define WORD_COUNT (PUSHED_BYTES + 4)
-#define ARGUMENTS (PUSHED_BYTES + 10)
 #define DRIVER_STACK_BYTES 0x1000
 
     .code16
     .section .text.vgacell_enter, "ax", @progbits
     .globl vgacellEnter
 vgacellEnter:
-    pushfw
-    pushw %ds
-    pushw %es
-    pushw %fs
-    pushw %gs
-    pushal
-    cld
+    FAR_FRAME_SAVE
     movw %cs:DATA_SEGMENT_WORD, %ax
     movw %ax, %ds
     movw %ss, %bx
@@ -67,17 +56,7 @@ vgacellEnter:
     popl vgacellHostSp
     movw %bx, %ss
     movl %ecx, %esp
-    movw %sp, %bp
-    movw %ax, SAVED_EAX(%bp)
-    shrl $16, %eax
-    movw %ax, SAVED_EDX(%bp)
-    popal
-    popw %gs
-    popw %fs
-    popw %es
-    popw %ds
-    popfw
-    retw $4
+    FAR_FRAME_RETURN
 
 // uint32_t vgacellCallOut(uint32_t procedure, const uint16_t* words, uint32_t count):
 // called from compiled code (32-bit cdecl frame on the driver's stack).
@@ -102,11 +81,7 @@ vgacellCallOut:
     movl vgacellHostSp, %edx
     movw %ax, %ss
     movl %edx, %esp
-    jcxz 2f
-1:  pushw (%esi)
-    addl $2, %esi
-    loop 1b
-2:  lcallw *vgacellCallTarget
+    FAR_CALL_WORDS vgacellCallTarget
     // The host's routine has removed its words; nothing of ours is trusted to survive it.
     cld
     movw %cs:DATA_SEGMENT_WORD, %bx

@@ -3,13 +3,15 @@
 # usage: scripts/install-deps.sh [demo|test|ci]   (default: test)
 #   demo  build the vgacell command line (scripts/demo.sh)
 #   test  build everything and run the suite (scripts/test.sh): the 16-bit image, GoogleTest,
-#         Google Benchmark, the clang image, DOSBox
+#         Google Benchmark, the clang image, DOSBox, the boot image with QEMU and Bochs
 #   ci    what .ci/run needs besides: sanitizer and fuzzer runtimes, clang-format, dpkg-dev
 set -euo pipefail
 purpose=${1:-test}
 demo=(cmake ninja-build g++ binutils pkg-config libpng-dev libunicorn-dev libcli11-dev zlib1g-dev)
 test=("${demo[@]}" g++-multilib clang libgtest-dev libgmock-dev libbenchmark-dev
-      dosbox)  # dosbox: the DOS side's runs (CTest label dos)
+      dosbox  # dosbox: the DOS side's runs (CTest label dos)
+      nasm qemu-system-x86 bochs bochs-term bochsbios vgabios python3)  # the boot image, its
+      # runs under QEMU and Bochs (labels qemu, bochs) and scripts/boot.sh
 ci=("${test[@]}" libclang-rt-14-dev clang-format dpkg-dev)
 case "$purpose" in
   demo) packages=("${demo[@]}") ;;

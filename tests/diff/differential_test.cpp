@@ -7,8 +7,8 @@
 
 #include <set>
 
+#include "formats/session_entries.h"
 #include "tests/diff/both_builds.h"
-#include "tools/run/session_entries.h"
 
 namespace {
 
@@ -74,10 +74,8 @@ TEST(GeneratedSessions, CoverEveryConfigurationEntryAndCase) {
         all += generated.text;
     }
     EXPECT_EQ(configs.size(), setup.configNames.size());
-    int count = 0;
-    const tools::SessionEntry* entries = tools::sessionEntries(count);
-    for (int i = 0; i < count; ++i) {
-        const std::string name = entries[i].name;
+    for (uint16_t i = 0; i < formats::ENTRY_ROW_COUNT; ++i) {
+        const std::string name = formats::ENTRY_ROWS[i].name;
         if (name == "Open") continue;  // comes with Close
         EXPECT_NE(all.find("\n" + name), std::string::npos) << name;
     }

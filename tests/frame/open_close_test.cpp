@@ -9,6 +9,7 @@
 
 #include "config/config.h"
 #include "frame/driver_state.h"
+#include "frame/entries.h"
 #include "host/host_services.h"
 #include "hw/vga_regs.h"
 #include "tests/support/bench.h"
@@ -21,11 +22,6 @@ namespace {
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 using tools::Bytes;
-
-constexpr uint16_t SLOT_OPEN = 1;
-constexpr uint16_t SLOT_CLOSE = 2;
-constexpr uint16_t SLOT_SET_POSITION = 5;
-constexpr uint16_t SLOT_WRITE_TEXT = 6;
 
 const std::vector<std::string> OPEN_SERVICES = {
     "HostBindSlot",   "HostSlotAddress", "HostAllocObject", "HostSlotAddress", "HostAllocMem",
@@ -43,7 +39,7 @@ struct OpenBench {
     test::Bench bench;
     OpenBench() { bench.host().addFile(tools::TEST_FONT_FILE, tools::testFont()); }
     int16_t open(const Bytes& resource) { return bench.open(resource); }
-    uint16_t close() { return uint16_t(bench.callEntry(SLOT_CLOSE, {})); }
+    uint16_t close() { return uint16_t(bench.callEntry(entry_slot::Close, {})); }
     std::vector<std::string> services(size_t from = 0) {
         std::vector<std::string> names = bench.machine().host.loggedNames();
         return {names.begin() + long(from), names.end()};
@@ -112,7 +108,8 @@ TEST(DrvOpen, HandleWithSegmentZeroTouchesNothing) {
     OpenBench b;
     const uint64_t biosCalls = b.bench.machine().bios.calls;
     const FarPtr table = b.bench.host().servicesTable();
-    EXPECT_EQ(b.bench.callEntry(SLOT_OPEN, {table.segment, table.offset, 0, 0x1234, 0, 0, 0}), 1u);
+    EXPECT_EQ(
+        b.bench.callEntry(entry_slot::Open, {table.segment, table.offset, 0, 0x1234, 0, 0, 0}), 1u);
     EXPECT_EQ(b.bench.machine().bios.calls, biosCalls);
     EXPECT_THAT(b.services(), IsEmpty());
     EXPECT_EQ(drv.hostServices, table);
@@ -207,8 +204,8 @@ TEST(DrvOpen, FailureInjectedAtEachServiceCallEndsCleanly) {
         if (expected == 0) {
             expectBlankScreen(b);
             const FarPtr text = b.bench.hostBytes({0xDB});
-            b.bench.callEntry(SLOT_SET_POSITION, {1, 1});
-            b.bench.callEntry(SLOT_WRITE_TEXT, {1, text.segment, text.offset, 1});
+            b.bench.callEntry(entry_slot::SetPosition, {1, 1});
+            b.bench.callEntry(entry_slot::WriteText, {1, text.segment, text.offset, 1});
             EXPECT_EQ(b.bench.vga().pixel(8, 14), tools::TEST_FOREGROUND[1]);
             EXPECT_EQ(b.close(), 0);
         }
@@ -235,7 +232,7 @@ TEST(DrvOpen, ShowsThePictureOnEveryShippedConfigurationWhateverThePaletteCallDo
             ASSERT_EQ(bench.open(configuration.resource), 0);
             EXPECT_TRUE(bench.vga().displayEnabled());
             EXPECT_FALSE(bench.vga().visibleFrame().blanked);
-            EXPECT_EQ(bench.callEntry(SLOT_CLOSE, {}), 0u);
+            EXPECT_EQ(bench.callEntry(entry_slot::Close, {}), 0u);
             EXPECT_THAT(bench.host().report(), IsEmpty());
         }
     }

@@ -20,8 +20,6 @@ constexpr uint16_t CODE_OFFSET = 0xB0;
 constexpr uint16_t CODE_STEP = 0x10;       // each procedure its own copy, so its own gate
 constexpr uint16_t DATA_PARAGRAPH = 0x30;  // data segment at image offset 0x300
 constexpr uint16_t MODULE_BYTES = 0x340;
-constexpr uint16_t SLOT_WITH_TWO_WORDS = 25;  // DrvNop2
-constexpr uint16_t SLOT_WITHOUT_WORDS = 22;   // DrvNop
 
 void putWord(std::vector<uint8_t>& bytes, size_t at, uint16_t value) {
     bytes[at] = uint8_t(value);
@@ -78,7 +76,7 @@ TEST(CpuHost, FarCallOutReachesTheHostGateWithItsWordsAndResult) {
                                 received.assign(words.begin(), words.end());
                                 return 0x12345678u;
                             });
-    EXPECT_EQ(tiny.call(SLOT_WITH_TWO_WORDS, {1, 2}), 0x12345678u);
+    EXPECT_EQ(tiny.call(entry_slot::Nop2, {1, 2}), 0x12345678u);
     EXPECT_EQ(received, std::vector<uint16_t>{0x55});
     EXPECT_EQ(tiny.cpu.lastCall.stackAfter, tiny.cpu.lastCall.stackBefore);
     EXPECT_TRUE(tiny.machine.faults.lines().empty()) << tiny.machine.faults.lines()[0];
@@ -88,7 +86,7 @@ TEST(CpuHost, VideoBiosCallGoesThroughTheVectorTable) {
     // mov ah, 0Fh; int 10h; retf 4
     TinyMachine tiny({0xB4, 0x0F, 0xCD, 0x10, 0xCA, 0x04, 0x00});
     tiny.machine.bios.setMode(0x12);
-    EXPECT_EQ(tiny.call(SLOT_WITH_TWO_WORDS, {1, 2}) & 0xFF, 0x12u);
+    EXPECT_EQ(tiny.call(entry_slot::Nop2, {1, 2}) & 0xFF, 0x12u);
     EXPECT_TRUE(tiny.machine.faults.lines().empty()) << tiny.machine.faults.lines()[0];
     // Another handler in the vector: the call lands there instead of the BIOS model.
     tiny.machine.memory.hostWriteWord(0x10 * 4, 0x0300);
@@ -99,7 +97,7 @@ TEST(CpuHost, VideoBiosCallGoesThroughTheVectorTable) {
                                 return 0u;
                             });
     const uint64_t biosCalls = tiny.machine.bios.calls;
-    tiny.call(SLOT_WITH_TWO_WORDS, {1, 2});
+    tiny.call(entry_slot::Nop2, {1, 2});
     EXPECT_TRUE(reached);
     EXPECT_EQ(tiny.machine.bios.calls, biosCalls);
 }
@@ -113,38 +111,38 @@ TEST(CpuHost, ReportsWhatTheCpuCannotGoOnFrom) {
         const char* fault;
     } cases[] = {
         // retf 2 from a procedure that removes none.
-        {"unbalanced return", {0xCA, 0x02, 0x00}, SLOT_WITHOUT_WORDS, {}, "left SP"},
+        {"unbalanced return", {0xCA, 0x02, 0x00}, entry_slot::Nop, {}, "left SP"},
         // mov ax, cs; add ax, 30h; mov ds, ax; xor si, si; cli; hlt (at offset 0xB0 + 22 x 0x10 +
         // 10)
         {"halt with its reason",
          {0x8C, 0xC8, 0x05, 0x30, 0x00, 0x8E, 0xD8, 0x31, 0xF6, 0xFA, 0xF4},
-         SLOT_WITHOUT_WORDS,
+         entry_slot::Nop,
          {},
          "halted at 0400:021A: broken invariant"},
         // mov ax, 2000h; mov fs, ax; mov ax, fs:[0FFFFh]; retf
         {"word at offset FFFF",
          {0xB8, 0x00, 0x20, 0x8E, 0xE0, 0x64, 0xA1, 0xFF, 0xFF, 0xCB},
-         SLOT_WITHOUT_WORDS,
+         entry_slot::Nop,
          {},
          "driver read at 2000:FFFF runs past the end of the segment"},
         // mov ax, 2000h; mov gs, ax; mov gs:[0FFFFh], ax; retf
         {"word written at offset FFFF",
          {0xB8, 0x00, 0x20, 0x8E, 0xE8, 0x65, 0xA3, 0xFF, 0xFF, 0xCB},
-         SLOT_WITHOUT_WORDS,
+         entry_slot::Nop,
          {},
          "driver write at 2000:FFFF runs past the end of the segment"},
         // mov byte cs:[00B0h], 90h; retf
         {"store to the code",
          {0x2E, 0xC6, 0x06, 0xB0, 0x00, 0x90, 0xCB},
-         SLOT_WITHOUT_WORDS,
+         entry_slot::Nop,
          {},
          "driver write to read-only at 040B0"},
         // int 21h; retf
-        {"interrupt with no handler", {0xCD, 0x21, 0xCB}, SLOT_WITHOUT_WORDS, {}, "INT 33"},
+        {"interrupt with no handler", {0xCD, 0x21, 0xCB}, entry_slot::Nop, {}, "INT 33"},
         // call far F000:0400 (no gate there); retf
         {"far call to nowhere",
          {0x9A, 0x00, 0x04, 0x00, 0xF0, 0xCB},
-         SLOT_WITHOUT_WORDS,
+         entry_slot::Nop,
          {},
          "where no procedure is"},
     };
@@ -165,7 +163,7 @@ TEST(CpuHost, FaultingAccessesLandAsNatively) {
     TinyMachine tiny({0xB8, 0x00, 0x20, 0x8E, 0xE8, 0x65, 0xA3, 0xFF, 0xFF, 0x2E, 0xC6, 0x06, 0xB0,
                       0x00, 0x90, 0xCB});
     const uint8_t code = tiny.machine.memory.hostRead(0x40B0);
-    tiny.call(SLOT_WITHOUT_WORDS, {});
+    tiny.call(entry_slot::Nop, {});
     EXPECT_EQ(tiny.machine.memory.hostRead(0x20000), 0x20);
     EXPECT_EQ(tiny.machine.memory.hostRead(0x30000), 0x00);
     EXPECT_EQ(tiny.machine.memory.hostRead(0x40B0), code);
@@ -183,7 +181,7 @@ TEST(CpuHost, OddWordsAroundTheEndOfTheCodePages) {
     TinyMachine tiny(
         {0x8C, 0xC8, 0x05, 0x30, 0x00, 0x8E, 0xD8, 0xA1, 0xFF, 0x0C, 0x8B, 0x16, 0x01, 0x0D, 0xCB},
         data);
-    EXPECT_EQ(tiny.call(SLOT_WITHOUT_WORDS, {}), 0x44332211u);
+    EXPECT_EQ(tiny.call(entry_slot::Nop, {}), 0x44332211u);
     EXPECT_EQ(tiny.machine.faults.count(), 0u) << tiny.machine.faults.lines()[0];
 }
 
@@ -192,10 +190,10 @@ TEST(CpuHost, OddWordsAroundTheEndOfTheCodePages) {
 TEST(CpuHost, RunawayCodeStopsAtTheBudget) {
     TinyMachine tiny({0xEB, 0xFE});  // jmp $
     tiny.cpu.setBlockBudget(5000);
-    tiny.call(SLOT_WITHOUT_WORDS, {});
+    tiny.call(entry_slot::Nop, {});
     EXPECT_TRUE(tiny.faultMentions("ran 5000 blocks of instructions without returning"));
     tiny.machine.faults.clear();
-    tiny.call(SLOT_WITHOUT_WORDS, {});
+    tiny.call(entry_slot::Nop, {});
     EXPECT_EQ(tiny.machine.faults.count(), 1u);
 }
 

@@ -2,12 +2,11 @@
 // build's does, whatever the BIOS's palette call leaves in the attribute index.
 #include <gtest/gtest.h>
 
+#include "frame/entries.h"
 #include "tests/image/image_fixture.h"
 #include "tests/support/shipped_configs.h"
 
 namespace {
-
-constexpr uint16_t SLOT_CLOSE = 2;
 
 TEST(ImageOpen, ShowsThePictureOnEveryShippedConfigurationWhateverThePaletteCallDoes) {
     for (const test::ShippedConfiguration& configuration : test::shippedConfigurations()) {
@@ -21,7 +20,7 @@ TEST(ImageOpen, ShowsThePictureOnEveryShippedConfigurationWhateverThePaletteCall
             ASSERT_EQ(bench.open(configuration.resource), 0);
             EXPECT_TRUE(bench.vga().displayEnabled());
             EXPECT_FALSE(bench.vga().visibleFrame().blanked);
-            EXPECT_EQ(bench.callEntry(SLOT_CLOSE, {}) & 0xFFFF, 0u);
+            EXPECT_EQ(bench.callEntry(entry_slot::Close, {}) & 0xFFFF, 0u);
             EXPECT_TRUE(bench.host().report().empty());
         }
     }

@@ -230,13 +230,16 @@ TEST_F(HostileFiles, ARunRefusesAResourceWhoseSizeWordIsNotItsLength) {
 
 TEST_F(HostileFiles, MessagesQuoteInputCutAndEscaped) {
     const std::string huge(1 << 18, '9');
+    const std::string token(60000, '9');  // in a line of the most the readers take
     const struct {
         const char* name;
         std::string text;
         const char* command;
         const char* message;
     } cases[] = {
-        {"r.txt", "outb 0x3C4 " + huge + "\n", "vga replay", "got '9999"},
+        {"r.txt", "outb 0x3C4 " + token + "\n", "vga replay", "got '9999"},
+        {"s.txt", "SetPosition " + token + " 0\n", "run", "found '9999"},
+        {"e.txt", "\xEFNop\n", "run", "found '\\xEFNop'"},
         {"bad.json", "[\xEF]", "config build", "unexpected character '\\xEF'"},
         {"twice.json", "{\"" + huge + "\": 1, \"" + huge + "\": 2}", "config build", "given twice"},
     };
@@ -249,6 +252,18 @@ TEST_F(HostileFiles, MessagesQuoteInputCutAndEscaped) {
         EXPECT_LT(r.output.size(), 400u);
         EXPECT_EQ(r.output.find('\xEF'), std::string::npos);
     }
+}
+
+// Frames that cannot be written stop the session at the first.
+TEST_F(HostileFiles, FramesStopAtTheFirstThatCannotBeWritten) {
+    file("SESSION", "WriteText \"Hi\" 7\nWriteText \"there\" 7\nFillBlank 5 2 1\n");
+    const CommandResult r = play("run SESSION --frames DIR --scale 16", "ulimit -f 1; ");
+    EXPECT_EQ(r.status, 1) << r.output;
+    size_t errors = 0;
+    for (size_t at = 0; (at = r.output.find("cannot write", at)) != std::string::npos; ++at)
+        ++errors;
+    EXPECT_EQ(errors, 1u) << r.output;
+    EXPECT_NE(r.output.find("0001-WriteText.png: File too large"), std::string::npos) << r.output;
 }
 
 TEST_F(HostileFiles, AFailedOpenNamesTheShippedFontsAsTheTraceDoes) {

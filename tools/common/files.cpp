@@ -138,6 +138,15 @@ bool writeOutputFile(const std::string& path, const std::vector<uint8_t>& bytes,
     return false;
 }
 
+bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+    return readInputFile(path, ANY_INPUT, bytes, error);
+}
+
+bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes,
+                    std::string& error) {
+    return writeOutputFile(path, bytes, error);
+}
+
 bool checkOutputFile(const std::string& path, std::string& error) {
     if (path == "-") return true;
     std::error_code ignored;

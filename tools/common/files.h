@@ -21,6 +21,7 @@ constexpr InputLimit REPLAY_INPUT{4u << 20, "a replay file"};
 constexpr InputLimit CONFIG_INPUT{1u << 20, "a configuration"};
 constexpr InputLimit PSF_INPUT{16u << 20, "a PSF font"};
 constexpr InputLimit RAW_FONT_INPUT{64u << 10, "a font the driver opens"};
+constexpr InputLimit ANY_INPUT{16u << 20, "a file"};
 
 // Errors name the file and the system's reason: "cannot read x.res: No such file or
 // directory"; past the limit: "cannot read x: more than 1048576 bytes, the most read for a
@@ -29,6 +30,9 @@ bool readInputFile(const std::string& path, const InputLimit& limit, std::vector
                    std::string& error);
 bool writeOutputFile(const std::string& path, const std::vector<uint8_t>& bytes,
                      std::string& error);
+// The same for a file of no kind above, and writeOutputFile under the older name.
+bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
+bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
 // Whether writeOutputFile can make path, before a command spends its time: the folder exists
 // and takes a new file, and path is not a folder. Standard output always can.
 bool checkOutputFile(const std::string& path, std::string& error);

@@ -11,5 +11,8 @@ constexpr size_t SHOWN_TOKEN_BYTES = 40;
 
 // "abc", "\xEF", "12345678901234567890123456789012345678901... (50000000 bytes)".
 std::string shownText(std::string_view text, size_t most = SHOWN_TOKEN_BYTES);
+// A reader's message with its raw bytes escaped and each 'quoted' token cut as above (a
+// token the message was cut inside runs to its end).
+std::string shownMessage(std::string_view message);
 
 }  // namespace tools

@@ -1,8 +1,9 @@
-#include "dos/replay_reader.h"
+#include "formats/replay_line.h"
 
-#include "dos/session_reader.h"
+#include "formats/numbers.h"
+#include "formats/text_builder.h"
 
-namespace dos {
+namespace formats {
 
 namespace {
 
@@ -44,10 +45,10 @@ bool hasHexPrefix(const char* text, uint16_t length) {
 }
 
 bool parseNumber(const Word& word, uint32_t limit, uint32_t& value) {
-    const bool hex = hasHexPrefix(word.at, word.length);
-    return parseDigits(word.at + (hex ? 2 : 0), uint16_t(word.length - (hex ? 2 : 0)),
-                       hex ? 16 : 10, value) &&
-           value <= limit;
+    int32_t parsed = 0;
+    if (!formats::parseNumber(word.at, word.length, 0, int32_t(limit), parsed)) return false;
+    value = uint32_t(parsed);
+    return true;
 }
 
 bool parseHexWord(const char* text, uint16_t length, uint32_t& value) {
@@ -192,4 +193,4 @@ bool readReplayLine(const char* line, uint16_t length, ReplayOperation& operatio
     return good;
 }
 
-}  // namespace dos
+}  // namespace formats

@@ -1,11 +1,12 @@
-// The operations file of the adapter replay, one line at a time, with the same grammar as the
-// command line's `vga replay`: `outb PORT VALUE`, `outw PORT VALUE`, `inb PORT`, `rb SEG:OFF`,
-// `wb SEG:OFF VALUE`, `bios setmode M`, `bios getmode`, `bios palette REG VALUE`; numbers
-// decimal or 0x hex, SEG:OFF hex; '#' starts a comment. Freestanding, like the session reader.
+// The adapter replay's operations, one a line, for `vga replay` and the DOS host's /REPLAY:
+// `outb PORT VALUE`, `outw PORT VALUE`, `inb PORT`, `rb SEG:OFF`, `wb SEG:OFF VALUE`,
+// `bios setmode M`, `bios getmode`, `bios palette REG VALUE`; numbers as formats/numbers.h
+// reads them (none negative), SEG:OFF hex with an optional 0x on each half; '#' starts a
+// comment. Freestanding.
 #pragma once
 #include <cstdint>
 
-namespace dos {
+namespace formats {
 
 enum class ReplayKind : uint8_t {
     OUT_BYTE,
@@ -31,4 +32,4 @@ struct ReplayOperation {
 bool readReplayLine(const char* line, uint16_t length, ReplayOperation& operation, bool& blank,
                     char* error, uint16_t errorCapacity);
 
-}  // namespace dos
+}  // namespace formats
