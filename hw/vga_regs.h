@@ -150,9 +150,9 @@ inline void writeAttributeIndex(uint8_t index) {
     resetAttributeFlipFlop();
     hw::outb(ATTR_INDEX, index);
 }
-// After writeAttributeIndex the flip-flop stands at data: the selected register's value, and
-// the register set, which turns the flip-flop back to index. The attribute controller takes
-// no 16-bit OUT (its high byte would land on the read-only 0x3C1).
+// With the flip-flop at data (after writeAttributeIndex): read the selected register, or set
+// it, which turns the flip-flop back to index. No 16-bit OUT here: its high byte would land on
+// the read-only 0x3C1.
 inline uint8_t readAttributeData() { return hw::inb(ATTR_DATA_READ); }
 inline void writeAttributeData(uint8_t value) { hw::outb(ATTR_INDEX, value); }
 
