@@ -367,7 +367,16 @@ bool loadImageDriver(Machine& machine, const std::string& path, std::string& err
         error = path + ": cannot open the image";
         return false;
     }
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    // Real-mode memory holds no bigger image; a device or a huge file stops here.
+    constexpr size_t MAX_IMAGE_BYTES = 640 << 10;
+    std::vector<uint8_t> bytes(MAX_IMAGE_BYTES + 1);
+    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+    bytes.resize(size_t(in.gcount()));
+    if (bytes.size() > MAX_IMAGE_BYTES) {
+        error = path + ": more than " + std::to_string(MAX_IMAGE_BYTES) +
+                " bytes, the most read for a driver image";
+        return false;
+    }
     auto host = std::make_unique<CpuHost>(machine);
     if (!host->load(bytes, error, IMAGE_LOAD_SEGMENT, engine)) {
         error = path + ": " + error;

@@ -37,7 +37,7 @@ namespace fs = std::filesystem;
 std::vector<uint8_t> readIfThere(const std::string& path) {
     std::vector<uint8_t> bytes;
     std::string ignored;
-    if (fs::exists(path)) tools::readWholeFile(path, bytes, ignored);
+    if (fs::exists(path)) tools::readInputFile(path, tools::PSF_INPUT, bytes, ignored);
     return bytes;
 }
 
@@ -189,8 +189,9 @@ Runner::Runner(const std::string& sourceDir, const std::string& imagePath) : ima
     fs::create_directory(workDir_ + "/fonts");
     for (const tools::ShippedFont& font : tools::shippedFonts()) {
         std::vector<uint8_t> glyphs;
-        if (!tools::readWholeFile(sourceDir + "/fonts/" + font.file, glyphs, error_) ||
-            !tools::writeWholeFile(workDir_ + "/fonts/" + font.fontFile, glyphs, error_))
+        if (!tools::readInputFile(sourceDir + "/fonts/" + font.file, tools::PSF_INPUT, glyphs,
+                                  error_) ||
+            !tools::writeOutputFile(workDir_ + "/fonts/" + font.fontFile, glyphs, error_))
             return;
     }
 }

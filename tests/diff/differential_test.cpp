@@ -123,3 +123,20 @@ TEST(GeneratedSessions, ComparisonSeesEachDifference) {
 }
 
 }  // namespace
+
+// Host memory read after the objects have moved: the copies a move leaves behind (the device
+// object's holds far pointers into each build's code) must read alike on both builds.
+TEST(GeneratedSessions, MemoryObjectsMovedFromReadsAlikeOnBothBuilds) {
+    std::string error;
+    ASSERT_TRUE(runner().ready(error)) << error;
+    GeneratedCase generated;
+    generated.configName = "vga200-80x25";
+    generated.text = "DrawGraphic rect 0 0 8 8 1\nDrawGraphic rect 4 4 8 8 2\n";
+    char line[64];
+    for (uint32_t row = 0; row < 25; ++row) {
+        std::snprintf(line, sizeof line, "SetPosition %u 0\nWriteText 128 %04X:0000 7\n", row,
+                      0x1000 + row * 8);
+        generated.text += line;
+    }
+    EXPECT_EQ(runner().compare(generated), "");
+}

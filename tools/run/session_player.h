@@ -73,7 +73,7 @@ class SessionPlayer {
     void printResult(const SessionCall& call, uint32_t result);
     Screen takeScreen();
     void writeOutputs(const Screen& screen, std::vector<std::string>& problems);
-    void writeFrame(size_t index, const std::string& entry, std::vector<std::string>& problems);
+    bool writeFrame(size_t index, const std::string& entry, std::vector<std::string>& problems);
     void printTrace(const std::string& heading, size_t firstCall, const sim::VgaCounters& before,
                     uint8_t modeBefore);
     FarPtr cellBlock() const;
