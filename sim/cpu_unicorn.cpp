@@ -186,7 +186,6 @@ SplitDwordReads& unicornSplitDwordReads() {
     return reads;
 }
 
-
 // ---- The emulator and its callbacks ------------------------------------------------------
 //
 // In Unicorn every store to mapped RAM goes through its self-modifying-code check, whether the
