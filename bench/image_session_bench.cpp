@@ -2,8 +2,9 @@
 // the same entry calls through the entry table of a machine opened on the test configuration
 // (80 x 25 cells of 14-line glyphs). Two sessions: 100 screens of text (25 lines of 80
 // characters each, a new colour per line), and 200 scrolls (the screen moved up a line, a new
-// last line written). And the CPU time of an empty native `vgacell run`, process start
-// included, which never loads the emulated CPU's library.
+// last line written); the text session also on the image in Unicorn, the second engine. The
+// set-up of a run alone: load, Open and Close. And the CPU time of an empty native
+// `vgacell run`, process start included, which never loads Unicorn's library.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -33,8 +34,13 @@ constexpr uint16_t ROWS = 25;
 constexpr int SCREENS = 100;
 constexpr int SCROLLS = 200;
 constexpr int LINE_VARIANTS = 7;
-constexpr double GOAL_SESSION = 10;
+constexpr double GOAL_SESSION = 5;
+constexpr double GOAL_SCROLLS = 2;
+constexpr double GOAL_SET_UP = 2;
+constexpr double GOAL_INTERPRETER_UNICORN = 0.2;
 constexpr double GOAL_EMPTY_RUN_MS = 10;
+
+enum class Build { NATIVE, IMAGE, IMAGE_ON_UNICORN };
 
 // A machine with the driver of one build opened, and lines of text in host memory.
 struct OpenedMachine {
@@ -42,10 +48,14 @@ struct OpenedMachine {
     bool ready = false;
     std::vector<FarPtr> lines;
 
-    explicit OpenedMachine(bool image) {
+    explicit OpenedMachine(Build build) {
         machine.bind();
         std::string error;
-        if (image && !sim::loadImageDriver(machine, VGACELL_IMAGE_PATH, error)) return;
+        if (build != Build::NATIVE &&
+            !sim::loadImageDriver(machine, VGACELL_IMAGE_PATH, error,
+                                  build == Build::IMAGE ? sim::CpuEngineKind::INTERPRETER
+                                                        : sim::CpuEngineKind::UNICORN))
+            return;
         machine.host.addFile(tools::TEST_FONT_FILE, tools::testFont());
         const uint32_t resource = machine.host.createResource(tools::testConfiguration());
         const FarPtr table = machine.host.servicesTable();
@@ -75,14 +85,18 @@ struct OpenedMachine {
     }
 };
 
+const char* buildName(Build build) {
+    return build == Build::NATIVE ? "native" : build == Build::IMAGE ? "image" : "unicorn";
+}
+
 template <typename Session>
-void playSession(benchmark::State& state, bool image, Session session) {
-    OpenedMachine opened(image);
+void playSession(benchmark::State& state, Build build, Session session) {
+    OpenedMachine opened(build);
     if (!opened.ready) {
         state.SkipWithError("the driver did not load or open");
         return;
     }
-    state.SetLabel(image ? "image" : "native");
+    state.SetLabel(buildName(build));
     for (auto _ : state) session(opened);
     if (opened.machine.faults.count() != 0)
         state.SkipWithError(opened.machine.faults.lines()[0].c_str());
@@ -101,19 +115,44 @@ void scrolls(OpenedMachine& opened) {
     }
 }
 
-void BM_TextSessionNative(benchmark::State& state) { playSession(state, false, textScreens); }
-void BM_TextSessionImage(benchmark::State& state) { playSession(state, true, textScreens); }
-void BM_ScrollSessionNative(benchmark::State& state) { playSession(state, false, scrolls); }
-void BM_ScrollSessionImage(benchmark::State& state) { playSession(state, true, scrolls); }
+void BM_TextSessionNative(benchmark::State& state) {
+    playSession(state, Build::NATIVE, textScreens);
+}
+void BM_TextSessionImage(benchmark::State& state) { playSession(state, Build::IMAGE, textScreens); }
+void BM_TextSessionUnicorn(benchmark::State& state) {
+    playSession(state, Build::IMAGE_ON_UNICORN, textScreens);
+}
+void BM_ScrollSessionNative(benchmark::State& state) { playSession(state, Build::NATIVE, scrolls); }
+void BM_ScrollSessionImage(benchmark::State& state) { playSession(state, Build::IMAGE, scrolls); }
+
+// A whole set-up per iteration: the machine, the driver loaded and opened, then closed.
+void setUp(benchmark::State& state, Build build) {
+    state.SetLabel(buildName(build));
+    for (auto _ : state) {
+        OpenedMachine opened(build);
+        if (!opened.ready) {
+            state.SkipWithError("the driver did not load or open");
+            return;
+        }
+    }
+}
+void BM_SetUpNative(benchmark::State& state) { setUp(state, Build::NATIVE); }
+void BM_SetUpImage(benchmark::State& state) { setUp(state, Build::IMAGE); }
 
 BENCHMARK(BM_TextSessionNative)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_TextSessionImage)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_TextSessionUnicorn)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_ScrollSessionNative)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_ScrollSessionImage)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_SetUpNative)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_SetUpImage)->Unit(benchmark::kMillisecond)->Repetitions(3);
 VGACELL_GOAL_RATIO("image/native session", "BM_TextSessionImage", "BM_TextSessionNative",
                    GOAL_SESSION);
 VGACELL_GOAL_RATIO("image/native scrolls", "BM_ScrollSessionImage", "BM_ScrollSessionNative",
-                   GOAL_SESSION);
+                   GOAL_SCROLLS);
+VGACELL_GOAL_RATIO("image/native set-up", "BM_SetUpImage", "BM_SetUpNative", GOAL_SET_UP);
+VGACELL_GOAL_RATIO("interpreter/unicorn session", "BM_TextSessionImage", "BM_TextSessionUnicorn",
+                   GOAL_INTERPRETER_UNICORN);
 
 // CPU milliseconds of `vgacell run` on an empty session (user and system time of the child),
 // the least of the iterations: what starting the tool costs when nothing else does.

@@ -98,10 +98,12 @@ vchostServiceCommon:
     movzwl HANDLER(%bp), %edx
     movzwl WORD_COUNT(%bp), %ecx
     leal ARGUMENTS(%ebp), %eax
+    // The handler's 32-bit stack slots 4-aligned, whatever the driver's words left SP at.
+    andw $-4, %sp
     pushl %ecx
     pushl %eax
     calll *%edx
-    addl $8, %esp
+    movw %bp, %sp
     FAR_FRAME_RETURN
 
 // One stub per service: SERVICE offset, argument words. Its handler is vchostService<offset>

@@ -6,6 +6,11 @@
 // moves to the driver's stack inside the data segment (DS = ES = SS, as the compiled code
 // assumes, with the high word of ESP cleared and DF cleared), copies the argument words
 // there and calls the handler with their address. The result comes back in DX:AX.
+// Both stacks keep their 32-bit slots 4-aligned whatever the host's SP and the word count:
+// on a 386 a dword that straddles a dword boundary costs a second bus cycle. On the host's
+// stack a pad word goes below the segment registers when SP needs it (its size kept in the
+// ESP slot of the saved registers, which popal skips); the argument words on the driver's
+// stack start at a multiple of 4.
 //
 // vgacellCallOut: the far call from the driver to a host routine, on the host's own stack
 // below where it stood at the innermost entry. vgacellStackTop moves down to the caller's
@@ -21,7 +26,7 @@
     .section .text.vgacell_enter, "ax", @progbits
     .globl vgacellEnter
 vgacellEnter:
-    FAR_FRAME_SAVE
+    FAR_FRAME_SAVE_PADDED
     movw %cs:DATA_SEGMENT_WORD, %ax
     movw %ax, %ds
     movw %ss, %bx
@@ -37,11 +42,13 @@ vgacellEnter:
     // Copy the argument words with 16-bit addressing: the host's SP wraps as SP does.
     movw %bx, %fs
     movw %cx, %si
+    addw %dx, %si
     movzwl %fs:HANDLER(%si), %edx
     movw %fs:WORD_COUNT(%si), %cx
     addw $ARGUMENTS, %si
     subw %cx, %sp
     subw %cx, %sp
+    andw $-4, %sp
     movw %sp, %di
     rep movsw %fs:(%si), %es:(%di)
     movzwl %sp, %eax
@@ -56,7 +63,7 @@ vgacellEnter:
     popl vgacellHostSp
     movw %bx, %ss
     movl %ecx, %esp
-    FAR_FRAME_RETURN
+    FAR_FRAME_RETURN_PADDED
 
 // uint32_t vgacellCallOut(uint32_t procedure, const uint16_t* words, uint32_t count):
 // called from compiled code (32-bit cdecl frame on the driver's stack).

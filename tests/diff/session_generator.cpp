@@ -42,9 +42,9 @@ const std::vector<std::string>& hostServiceNames() {
 }
 
 std::string reproduceCommand(const GeneratedCase& generated, const std::string& sessionFile,
-                             bool image) {
+                             const char* imageCpu) {
     std::string command = "vgacell run";
-    if (image) command += " --image build/vgacell.drv";
+    if (imageCpu != nullptr) command += std::string(" --image build/vgacell.drv --cpu ") + imageCpu;
     command += " --config configs/" + generated.configName + ".json";
     if (!generated.failure.service.empty())
         command += " --fail " + generated.failure.service +

@@ -85,6 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t handle = machine.host.createGraphic(object);
     machine.gates.call(machine.entry(entry_slot::DrawGraphic),
                        std::vector<uint16_t>{uint16_t(handle >> 16), uint16_t(handle)});
+    machine.host.dropObject(handle);  // the host's for the call only, as the players treat it
     machine.memory.hostWriteBytes(bench->list, std::vector<uint8_t>(list.size(), 0));
     if (machine.faults.count() != 0)
         fuzz::failWith("display_list_fuzz", machine.faults.lines(),

@@ -4,68 +4,19 @@
 // the code, a loop that never returns.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include <string>
 #include <vector>
 
-#include "frame/entries.h"
 #include "image/mz/mz_file.h"
 #include "sim/cpu_host.h"
 #include "sim/machine.h"
+#include "tests/image/tiny_image.h"
 
 namespace {
 
-constexpr uint16_t CODE_OFFSET = 0xB0;
-constexpr uint16_t CODE_STEP = 0x10;       // each procedure its own copy, so its own gate
-constexpr uint16_t DATA_PARAGRAPH = 0x30;  // data segment at image offset 0x300
-constexpr uint16_t MODULE_BYTES = 0x340;
-
-void putWord(std::vector<uint8_t>& bytes, size_t at, uint16_t value) {
-    bytes[at] = uint8_t(value);
-    bytes[at + 1] = uint8_t(value >> 8);
-}
-
-// An image whose every procedure runs the given code (at most CODE_STEP bytes), with a
-// message at the data segment's start; data bytes from data's start follow.
-std::vector<uint8_t> tinyImage(const std::vector<uint8_t>& code,
-                               const std::vector<uint8_t>& data = {}) {
-    std::vector<uint8_t> module(std::max<size_t>(MODULE_BYTES, DATA_PARAGRAPH * 16 + data.size()),
-                                0);
-    std::copy(data.begin(), data.end(), module.begin() + DATA_PARAGRAPH * 16);
-    std::vector<image::MzRelocation> relocations;
-    for (uint16_t slot = 0; slot < ENTRY_COUNT; ++slot) {
-        putWord(module, slot * 4u, uint16_t(CODE_OFFSET + slot * CODE_STEP));
-        relocations.push_back({uint16_t(slot * 4 + 2), 0});
-    }
-    putWord(module, DATA_SEGMENT_WORD_OFFSET, DATA_PARAGRAPH);
-    relocations.push_back({DATA_SEGMENT_WORD_OFFSET, 0});
-    for (uint16_t id = 0; id < PROC_COUNT; ++id) {
-        putWord(module, 0x6A + id * 2u, uint16_t(CODE_OFFSET + id * CODE_STEP));
-        std::copy(code.begin(), code.end(), module.begin() + CODE_OFFSET + id * CODE_STEP);
-    }
-    const std::string message = "broken invariant";
-    std::copy(message.begin(), message.end(), module.begin() + DATA_PARAGRAPH * 16);
-    return image::writeMz(module, relocations);
-}
-
-struct TinyMachine {
-    sim::Machine machine;
-    sim::CpuHost cpu{machine};
-
-    explicit TinyMachine(const std::vector<uint8_t>& code, const std::vector<uint8_t>& data = {}) {
-        std::string error;
-        EXPECT_TRUE(cpu.load(tinyImage(code, data), error)) << error;
-    }
-    uint32_t call(uint16_t slot, const std::vector<uint16_t>& words) {
-        return machine.gates.call(machine.entry(slot), words);
-    }
-    bool faultMentions(const std::string& text) const {
-        for (const std::string& line : machine.faults.lines())
-            if (line.find(text) != std::string::npos) return true;
-        return false;
-    }
-};
+using test::SLOT_WITH_TWO_WORDS;
+using test::SLOT_WITHOUT_WORDS;
+using test::TinyMachine;
 
 TEST(CpuHost, FarCallOutReachesTheHostGateWithItsWordsAndResult) {
     // push 55h; call far F000:0200; retf 4
@@ -76,7 +27,7 @@ TEST(CpuHost, FarCallOutReachesTheHostGateWithItsWordsAndResult) {
                                 received.assign(words.begin(), words.end());
                                 return 0x12345678u;
                             });
-    EXPECT_EQ(tiny.call(entry_slot::Nop2, {1, 2}), 0x12345678u);
+    EXPECT_EQ(tiny.call(SLOT_WITH_TWO_WORDS, {1, 2}), 0x12345678u);
     EXPECT_EQ(received, std::vector<uint16_t>{0x55});
     EXPECT_EQ(tiny.cpu.lastCall.stackAfter, tiny.cpu.lastCall.stackBefore);
     EXPECT_TRUE(tiny.machine.faults.lines().empty()) << tiny.machine.faults.lines()[0];
@@ -86,7 +37,7 @@ TEST(CpuHost, VideoBiosCallGoesThroughTheVectorTable) {
     // mov ah, 0Fh; int 10h; retf 4
     TinyMachine tiny({0xB4, 0x0F, 0xCD, 0x10, 0xCA, 0x04, 0x00});
     tiny.machine.bios.setMode(0x12);
-    EXPECT_EQ(tiny.call(entry_slot::Nop2, {1, 2}) & 0xFF, 0x12u);
+    EXPECT_EQ(tiny.call(SLOT_WITH_TWO_WORDS, {1, 2}) & 0xFF, 0x12u);
     EXPECT_TRUE(tiny.machine.faults.lines().empty()) << tiny.machine.faults.lines()[0];
     // Another handler in the vector: the call lands there instead of the BIOS model.
     tiny.machine.memory.hostWriteWord(0x10 * 4, 0x0300);
@@ -97,7 +48,7 @@ TEST(CpuHost, VideoBiosCallGoesThroughTheVectorTable) {
                                 return 0u;
                             });
     const uint64_t biosCalls = tiny.machine.bios.calls;
-    tiny.call(entry_slot::Nop2, {1, 2});
+    tiny.call(SLOT_WITH_TWO_WORDS, {1, 2});
     EXPECT_TRUE(reached);
     EXPECT_EQ(tiny.machine.bios.calls, biosCalls);
 }
@@ -111,38 +62,44 @@ TEST(CpuHost, ReportsWhatTheCpuCannotGoOnFrom) {
         const char* fault;
     } cases[] = {
         // retf 2 from a procedure that removes none.
-        {"unbalanced return", {0xCA, 0x02, 0x00}, entry_slot::Nop, {}, "left SP"},
+        {"unbalanced return", {0xCA, 0x02, 0x00}, SLOT_WITHOUT_WORDS, {}, "left SP"},
         // mov ax, cs; add ax, 30h; mov ds, ax; xor si, si; cli; hlt (at offset 0xB0 + 22 x 0x10 +
         // 10)
         {"halt with its reason",
          {0x8C, 0xC8, 0x05, 0x30, 0x00, 0x8E, 0xD8, 0x31, 0xF6, 0xFA, 0xF4},
-         entry_slot::Nop,
+         SLOT_WITHOUT_WORDS,
          {},
          "halted at 0400:021A: broken invariant"},
         // mov ax, 2000h; mov fs, ax; mov ax, fs:[0FFFFh]; retf
         {"word at offset FFFF",
          {0xB8, 0x00, 0x20, 0x8E, 0xE0, 0x64, 0xA1, 0xFF, 0xFF, 0xCB},
-         entry_slot::Nop,
+         SLOT_WITHOUT_WORDS,
          {},
          "driver read at 2000:FFFF runs past the end of the segment"},
         // mov ax, 2000h; mov gs, ax; mov gs:[0FFFFh], ax; retf
         {"word written at offset FFFF",
          {0xB8, 0x00, 0x20, 0x8E, 0xE8, 0x65, 0xA3, 0xFF, 0xFF, 0xCB},
-         entry_slot::Nop,
+         SLOT_WITHOUT_WORDS,
          {},
          "driver write at 2000:FFFF runs past the end of the segment"},
         // mov byte cs:[00B0h], 90h; retf
         {"store to the code",
          {0x2E, 0xC6, 0x06, 0xB0, 0x00, 0x90, 0xCB},
-         entry_slot::Nop,
+         SLOT_WITHOUT_WORDS,
          {},
          "driver write to read-only at 040B0"},
+        // mov ax, cs:[00B0h]; retf: the code is not lent as data (the entry table is)
+        {"read of the code as data",
+         {0x2E, 0xA1, 0xB0, 0x00, 0xCB},
+         SLOT_WITHOUT_WORDS,
+         {},
+         "driver read at 040B0: lent to nobody"},
         // int 21h; retf
-        {"interrupt with no handler", {0xCD, 0x21, 0xCB}, entry_slot::Nop, {}, "INT 33"},
+        {"interrupt with no handler", {0xCD, 0x21, 0xCB}, SLOT_WITHOUT_WORDS, {}, "INT 33"},
         // call far F000:0400 (no gate there); retf
         {"far call to nowhere",
          {0x9A, 0x00, 0x04, 0x00, 0xF0, 0xCB},
-         entry_slot::Nop,
+         SLOT_WITHOUT_WORDS,
          {},
          "where no procedure is"},
     };
@@ -163,7 +120,7 @@ TEST(CpuHost, FaultingAccessesLandAsNatively) {
     TinyMachine tiny({0xB8, 0x00, 0x20, 0x8E, 0xE8, 0x65, 0xA3, 0xFF, 0xFF, 0x2E, 0xC6, 0x06, 0xB0,
                       0x00, 0x90, 0xCB});
     const uint8_t code = tiny.machine.memory.hostRead(0x40B0);
-    tiny.call(entry_slot::Nop, {});
+    tiny.call(SLOT_WITHOUT_WORDS, {});
     EXPECT_EQ(tiny.machine.memory.hostRead(0x20000), 0x20);
     EXPECT_EQ(tiny.machine.memory.hostRead(0x30000), 0x00);
     EXPECT_EQ(tiny.machine.memory.hostRead(0x40B0), code);
@@ -181,7 +138,7 @@ TEST(CpuHost, OddWordsAroundTheEndOfTheCodePages) {
     TinyMachine tiny(
         {0x8C, 0xC8, 0x05, 0x30, 0x00, 0x8E, 0xD8, 0xA1, 0xFF, 0x0C, 0x8B, 0x16, 0x01, 0x0D, 0xCB},
         data);
-    EXPECT_EQ(tiny.call(entry_slot::Nop, {}), 0x44332211u);
+    EXPECT_EQ(tiny.call(SLOT_WITHOUT_WORDS, {}), 0x44332211u);
     EXPECT_EQ(tiny.machine.faults.count(), 0u) << tiny.machine.faults.lines()[0];
 }
 
@@ -190,10 +147,10 @@ TEST(CpuHost, OddWordsAroundTheEndOfTheCodePages) {
 TEST(CpuHost, RunawayCodeStopsAtTheBudget) {
     TinyMachine tiny({0xEB, 0xFE});  // jmp $
     tiny.cpu.setBlockBudget(5000);
-    tiny.call(entry_slot::Nop, {});
+    tiny.call(SLOT_WITHOUT_WORDS, {});
     EXPECT_TRUE(tiny.faultMentions("ran 5000 blocks of instructions without returning"));
     tiny.machine.faults.clear();
-    tiny.call(entry_slot::Nop, {});
+    tiny.call(SLOT_WITHOUT_WORDS, {});
     EXPECT_EQ(tiny.machine.faults.count(), 1u);
 }
 

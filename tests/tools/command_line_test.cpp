@@ -74,7 +74,6 @@ TEST_F(OptionParser, CommandLinesGiveTheirExitCodeAndFirstLine) {
          "'WriteText'?"},
         {"run S --scale 2x", 2, "vgacell run: --scale: '2x' is not a whole number (expected 1-16)"},
         {"run S --scale 17", 2, "vgacell run: --scale: 17 is not in the range 1-16"},
-        {"run S --fail-call x", 2, "vgacell run: --fail-call: 'x' is not a whole number"},
         {"run S --png", 2, "vgacell run: --png: 1 required OUT missing"},
         {"run S --trace=pixels", 2, "vgacell run: --trace: pixels not in {services,ports,all}"},
         {"run S --fail HostDance", 2, "vgacell run: --fail HostDance: expected a host service"},

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "text/cell_block.h"
+#include "text/text.h"
 #include "tools/common/commands.h"
 #include "tools/common/embedded_defaults.h"
 #include "tools/common/number_check.h"
@@ -32,12 +33,13 @@ struct ImportOptions {
     int height = 0;
     bool cp437 = false;
     bool joinLines = false;
+    bool anySize = false;
 };
 
 bool readFonts(const ImportOptions& options, std::vector<PsfFont>& fonts, std::string& error) {
     for (const std::string& path : options.in) {
         std::vector<uint8_t> file;
-        if (!readWholeFile(path, file, error)) return false;
+        if (!readInputFile(path, PSF_INPUT, file, error)) return false;
         fonts.emplace_back();
         if (!inflateIfCompressed(file, error) || !parsePsf(file, fonts.back(), error))
             return error = path + ": " + error, false;
@@ -86,7 +88,8 @@ int importCommand(const ImportOptions& options) {
         return usageError(IMPORT_COMMAND, "several input fonts are merged only with --cp437");
     std::vector<PsfFont> fonts;
     std::string error;
-    if (!readFonts(options, fonts, error)) return commandFailed(IMPORT_COMMAND, error);
+    if (!checkOutputFile(options.out, error) || !readFonts(options, fonts, error))
+        return commandFailed(IMPORT_COMMAND, error);
     PsfFont font = fonts.front();
     if (options.cp437) {
         std::vector<int> missing;
@@ -102,7 +105,15 @@ int importCommand(const ImportOptions& options) {
             IMPORT_COMMAND, options.in.front() + ": glyphs of " + std::to_string(font.glyphHeight) +
                                 " lines; the driver opens 1-" +
                                 std::to_string(MAX_PAINTED_GLYPH_HEIGHT) + " (use --height)");
-    if (!writeWholeFile(options.out, font.glyphs, error))
+    if (font.glyphs.size() > MAX_GLYPH_BYTES && !options.anySize)
+        return commandFailed(IMPORT_COMMAND,
+                             options.in.front() + ": " + std::to_string(font.glyphCount()) +
+                                 " glyphs of " + std::to_string(font.glyphHeight) + " lines take " +
+                                 std::to_string(font.glyphs.size()) +
+                                 " bytes; no configuration opens more than " +
+                                 std::to_string(MAX_GLYPH_BYTES) +
+                                 " (--cp437 keeps 256 glyphs; --any-size " + "writes it anyway)");
+    if (!writeOutputFile(options.out, font.glyphs, error))
         return commandFailed(IMPORT_COMMAND, error);
     return EXIT_DONE;
 }
@@ -184,6 +195,9 @@ void addFontCommands(CLI::App& app, CommandStatus& status) {
     import->add_flag("--join-lines", options->joinLines,
                      "with --height, continue glyphs 0xB0-0xDF (shades, box drawing, blocks) into "
                      "the added lines so that they still meet between cells");
+    import->add_flag("--any-size", options->anySize,
+                     "write a font larger than the " + std::to_string(MAX_GLYPH_BYTES) +
+                         " glyph bytes the driver opens");
     import->callback([options, &status] { status.code = importCommand(*options);
 });
 

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "formats/replay_line.h"
+#include "tools/common/message_text.h"
 
 namespace tools {
 
@@ -53,7 +54,7 @@ bool parseReplayScript(const std::string& path, const std::string& text,
         char message[256];
         if (!formats::readReplayLine(line.data(), uint16_t(length), read, blank, message,
                                      sizeof message))
-            return fail(message);
+            return fail(shownMessage(message));
         if (blank) continue;
         ReplayOperation operation;
         operation.kind = kindOf(read.kind);

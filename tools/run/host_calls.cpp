@@ -110,6 +110,7 @@ std::string failureReason(sim::HostModel& host, const sim::HostServiceCall& call
             return resolveReason(host, stringAt(host, sim::farPtrAt(call.words, 2), 0x100), fonts);
         case HOST_OPEN_FILE: {
             const std::string path = stringAt(host, sim::farPtrAt(call.words, 2), 0x100);
+            if (host.hasAddedFile(path)) return "the host did not open it";
             std::FILE* file = std::fopen(path.c_str(), "rb");
             if (file == nullptr) return std::string("cannot open it: ") + std::strerror(errno);
             std::fclose(file);
@@ -225,7 +226,7 @@ std::string openFailureText(int16_t status, sim::HostModel& host, size_t firstCa
     if (failed != nullptr) {
         std::string what = failed->name;
         if (failed->offset == HOST_RESOLVE_FILE || failed->offset == HOST_OPEN_FILE)
-            what += " " + nameArgument(host, *failed, 2);
+            what += " " + nameArgument(host, *failed, 2, &fonts);
         text += ": " + what + ": " + failureReason(host, *failed, fonts);
     } else if (!detail.empty()) {
         text += ": " + detail;

@@ -5,6 +5,7 @@
 
 #include "formats/session_entries.h"
 #include "formats/session_line.h"
+#include "tools/common/message_text.h"
 #include "tools/common/suggest.h"
 
 namespace tools {
@@ -127,7 +128,7 @@ bool parseSession(const std::string& path, const std::string& text, Session& ses
         if (!formats::readSessionLine(text.data(), uint16_t(text.size()), read, message,
                                       sizeof message) &&
             !read.listFailed)
-            return fail(withSuggestion(message));
+            return fail(withSuggestion(shownMessage(message)));
         if (read.entry == nullptr) continue;
         SessionCall call = sessionCall(read, text);
         call.line = number;

@@ -156,8 +156,10 @@ uint32_t SessionPlayer::drawGraphic(const SessionCall& call) {
         object[GRAPHIC_DATA_AT + 3] = uint8_t(data.segment >> 8);
     }
     const uint32_t handle = machine_.host.createGraphic(object);
-    return machine_.gates.call(machine_.entry(call.slot),
-                               std::vector<uint16_t>{uint16_t(handle >> 16), uint16_t(handle)});
+    const uint32_t result = machine_.gates.call(
+        machine_.entry(call.slot), std::vector<uint16_t>{uint16_t(handle >> 16), uint16_t(handle)});
+    machine_.host.dropObject(handle);  // the host's for the call only
+    return result;
 }
 
 uint32_t SessionPlayer::call(const SessionCall& call) {
@@ -234,24 +236,25 @@ void SessionPlayer::writeOutputs(const Screen& screen, std::vector<std::string>&
     if (!options_.pngPath.empty() &&
         !writeFramePng(options_.pngPath, screen.frame, options_.picture, error))
         problems.push_back(error);
-    if (!options_.planesPath.empty() && !writeWholeFile(options_.planesPath, screen.planes, error))
+    if (!options_.planesPath.empty() && !writeOutputFile(options_.planesPath, screen.planes, error))
         problems.push_back(error);
     if (!options_.cellsPath.empty()) {
         if (screen.cells.empty())
             problems.push_back("cannot write " + options_.cellsPath + ": no cell store was found");
-        else if (!writeWholeFile(options_.cellsPath, screen.cells, error))
+        else if (!writeOutputFile(options_.cellsPath, screen.cells, error))
             problems.push_back(error);
     }
 }
 
-void SessionPlayer::writeFrame(size_t index, const std::string& entry,
+bool SessionPlayer::writeFrame(size_t index, const std::string& entry,
                                std::vector<std::string>& problems) {
     char name[32];
     std::snprintf(name, sizeof name, "%04zu-", index);
     const std::string path = options_.framesDir + "/" + name + entry + ".png";
     std::string error;
-    if (!writeFramePng(path, machine_.vga.visibleFrame(), options_.picture, error))
-        problems.push_back(error);
+    if (writeFramePng(path, machine_.vga.visibleFrame(), options_.picture, error)) return true;
+    problems.push_back(error);
+    return false;
 }
 
 void SessionPlayer::printStats(const std::string& what, const sim::VgaCounters& before) {
@@ -325,7 +328,8 @@ bool SessionPlayer::play(const Session& session, std::vector<std::string>& probl
         for (uint32_t block : callBlocks_) machine_.memory.release(block);
         callBlocks_.clear();
         printStats(std::to_string(call.line) + " " + call.entry, before);
-        if (!options_.framesDir.empty()) writeFrame(i + 1, call.entry, problems);
+        // A frame that cannot be written ends the session: the next would fail the same way.
+        if (!options_.framesDir.empty() && !writeFrame(i + 1, call.entry, problems)) break;
     }
     if (open_) {
         last = takeScreen();

@@ -77,7 +77,7 @@ class SessionPlayer {
     void printResult(const SessionCall& call, uint32_t result);
     Screen takeScreen();
     void writeOutputs(const Screen& screen, std::vector<std::string>& problems);
-    void writeFrame(size_t index, const std::string& entry, std::vector<std::string>& problems);
+    bool writeFrame(size_t index, const std::string& entry, std::vector<std::string>& problems);
     // One --stats line: the counts since before, under what ("open", "3 WriteText", "close").
     void printStats(const std::string& what, const sim::VgaCounters& before);
     void printTrace(const std::string& heading, size_t firstCall, const sim::VgaCounters& before,
