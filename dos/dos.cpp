@@ -109,6 +109,17 @@ bool isFile(const char* path) {
     return !failed && (cx & (ATTRIBUTE_DIRECTORY | ATTRIBUTE_VOLUME)) == 0;
 }
 
+bool isDirectory(const char* path) {
+    uint16_t ax = 0x4300;
+    uint16_t cx = 0;
+    bool failed;
+    asm volatile("int $0x21"
+                 : "+a"(ax), "+c"(cx), "=@ccc"(failed)
+                 : "d"(nearOffset(path))
+                 : "memory");
+    return !failed && (cx & ATTRIBUTE_DIRECTORY) != 0;
+}
+
 bool trueName(const char* path, char* name) {
     uint16_t ax = 0x6000;
     bool failed;

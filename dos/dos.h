@@ -28,6 +28,7 @@ void closeFile(uint16_t handle);
 // INT 21h 42h from the start (or, with fromEnd, the end): the new position or DOS_FAILED.
 int32_t seekFile(uint16_t handle, uint32_t offset, bool fromEnd = false);
 bool isFile(const char* path);
+bool isDirectory(const char* path);
 // INT 21h 60h: the full name DOS gives a path (drive, folders, upper case) in 128 bytes.
 bool trueName(const char* path, char* name);
 // INT 21h 39h; false when DOS made none (it may exist already).

@@ -69,7 +69,7 @@ void say(const char* text) {
     writeFile(STDOUT_HANDLE, nearToFar("\r\n"), 2);
 }
 
-void sayLineError(const char* file, uint16_t number, const char* what) {
+void sayLineError(const char* file, uint32_t number, const char* what) {
     char line[280];  // room for a DOS path and a reader's message of up to 200 bytes
     TextBuilder out(line, sizeof line);
     say(out.text("VCHOST: ")

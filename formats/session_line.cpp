@@ -127,7 +127,7 @@ bool parseWordArg(const LineContext& context, const Token& token, bool isSigned,
         error.text(isSigned ? "expected a signed word (-32768 to 65535, decimal or 0x hex)"
                             : "expected a word (0 to 65535, decimal or 0x hex)");
         if (!token.quoted)
-            error.text(", found '").bytes(context.tokenText(token), token.length).character('\'');
+            error.text(", found '").shown(context.tokenText(token), token.length).character('\'');
         return false;
     }
     arg.kind = ArgKind::WORD;
@@ -145,7 +145,7 @@ bool parsePointerArg(const LineContext& context, const Token& token, ReaderArg& 
     }
     if (!parsePointer(context.tokenText(token), token.length, arg.value)) {
         error.text("expected a far pointer SEG:OFF in hex or a string, found '")
-            .bytes(context.tokenText(token), token.length)
+            .shown(context.tokenText(token), token.length)
             .character('\'');
         return false;
     }
@@ -235,7 +235,7 @@ bool readSessionLine(const char* line, uint16_t length, ReaderCall& call, char* 
     const EntryRow* entry = name.quoted ? nullptr : findEntry(line + name.at, name.length);
     if (entry == nullptr) {
         out.text("expected an entry name, found '");
-        if (!name.quoted) out.bytes(line + name.at, name.length);
+        if (!name.quoted) out.shown(line + name.at, name.length);
         out.character('\'');
         return false;
     }

@@ -57,7 +57,9 @@ bool parseSession(const std::string& path, const std::string& text, Session& ses
                   std::string& error) {
     session.path = path;
     session.calls.clear();
-    std::istringstream in(text);
+    // A DOS end-of-file byte (^Z) as the last byte ends the text, as DOS text files carry it.
+    std::istringstream in(!text.empty() && text.back() == '\x1A' ? text.substr(0, text.size() - 1)
+                                                                 : text);
     std::string line;
     int number = 0;
     std::vector<uint8_t> storage;
