@@ -305,7 +305,10 @@ int run(uint16_t psp) {
     options.configPath = paths.config;
     options.dumpFolder = request.dump;
     TextBuilder results(paths.results, PATH_BYTES);
-    if (request.dump != nullptr) results.text(request.dump).character('\\');
+    if (request.dump != nullptr) {
+        results.text(request.dump);
+        if (results.str()[results.length() - 1] != '\\') results.character('\\');
+    }
     results.text("RESULTS.TXT");
     if (request.demo) {
         // The demo's results are of no note; with /DUMP they go with the rest.

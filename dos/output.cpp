@@ -34,9 +34,11 @@ void FileWriter::attach(uint16_t handle) {
     used_ = 0;
 }
 
+// After a short write (a full disk) nothing more is written: the file is lost either way, and
+// close() says so.
 void FileWriter::flush() {
     if (!open_ || used_ == 0) return;
-    if (writeFile(handle_, nearToFar(buffer_), used_) != used_) failed_ = true;
+    if (!failed_ && writeFile(handle_, nearToFar(buffer_), used_) != used_) failed_ = true;
     used_ = 0;
 }
 
@@ -53,13 +55,13 @@ void FileWriter::text(const char* s) { write(s, lengthOf(s)); }
 void FileWriter::writeFar(FarPtr bytes, uint32_t length) {
     if (!open_) return;
     flush();
-    if (!dos::writeFar(handle_, bytes, length)) failed_ = true;
+    if (!failed_ && !dos::writeFar(handle_, bytes, length)) failed_ = true;
 }
 
 bool FileWriter::close() {
     if (!open_) return !failed_;
     flush();
-    if (owned_) closeFile(handle_);
+    if (owned_ && !closeFile(handle_)) failed_ = true;
     open_ = false;
     return !failed_;
 }

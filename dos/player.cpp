@@ -380,10 +380,17 @@ int playSession(const LoadedDriver& driver, const PlayOptions& options) {
                 never.text(": the driver never opened, so there is no screen to show").str());
         }
     }
-    if (player.results.isOpen() && !player.results.close()) sayProblem("RESULTS.TXT: cannot write");
+    // A short write (a full disk) or a failed close: the file is cut short, and named.
+    if (player.results.isOpen() && !player.results.close()) {
+        TextBuilder results(path, sizeof path);
+        sayProblem(results.text(options.resultsPath).text(": cannot write").str());
+    }
     hostSetLog(nullptr);
-    if (player.services.isOpen() && !player.services.close())
-        sayProblem("SERVICES.TXT: cannot write");
+    if (player.services.isOpen() && !player.services.close()) {
+        TextBuilder services(path, sizeof path);
+        joinPath(services, options.dumpFolder, "SERVICES.TXT");
+        sayProblem(services.text(": cannot write").str());
+    }
     hostReport(sayProblem);
     hostGiveBackEverything();
     freeSegment(player.configSegment);

@@ -409,6 +409,8 @@ run_errors() { # CASE_DIR
     cp "$cases/bad.txt" "$drive/SESS/BAD.TXT"
     "$cases/fixtures.sh" "$drive"
     : > "$drive/RUN.BAT"
+    # The fixtures' small disk, to fill.
+    [ ! -f "$work/full.img" ] || printf 'IMGMOUNT D %s -t floppy\n' "$work/full.img" >> "$drive/RUN.BAT"
     : > "$work/runs"
     while IFS='|' read -r code arguments expected; do
         code=$(trim "$code")

@@ -27,3 +27,9 @@ printf 'Nop\r\nNop\r\n\032' > "$sessions/CTRLZ.TXT"
 module=$(( $(od -An -tu2 -j8 -N2 "$drive/VGACELL.DRV") * 16 ))
 cp "$drive/VGACELL.DRV" "$drive/ZEROED.DRV"
 dd if=/dev/zero of="$drive/ZEROED.DRV" bs=1 seek="$module" count=104 conv=notrunc status=none
+
+# A full disk: a 360 KB floppy image (mounted as D: by run-dosbox.sh) and a session whose
+# results take more.
+awk 'BEGIN { for (i = 0; i < 6000; ++i) print "GetInfo" }' > "$sessions/FULL.TXT"
+rm -f "$drive/../full.img"
+mformat -C -f 360 -i "$drive/../full.img" ::
