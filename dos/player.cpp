@@ -30,7 +30,6 @@ using formats::GRAPHIC_OBJECT_BYTES;
 using formats::SCREEN_INFO_BYTES;
 constexpr uint16_t VIDEO_SEGMENT = 0xA000;
 constexpr uint16_t DUMP_CHUNK = 2048;
-constexpr uint16_t EXT_DATA = vga::EXT_INDEX + 1;
 
 struct PlayerState {
     char line[LINE_CAPACITY];
@@ -256,16 +255,6 @@ void printResult(const ReaderCall& call, uint32_t result) {
 
 // ---- The dump ------------------------------------------------------------------------------
 
-// Whether the adapter answers at the bank register: it reads back what was written there.
-bool hasBankRegister() {
-    hw::outb(vga::EXT_INDEX, vga::EXT_BANK);
-    const uint8_t before = hw::inb(EXT_DATA);
-    hw::outb(EXT_DATA, 0x01);
-    const bool answers = hw::inb(EXT_DATA) == 0x01;
-    hw::outb(EXT_DATA, before == 0xFF ? 0 : before);
-    return answers;
-}
-
 // Read and write bank alike.
 void selectBank(uint8_t bank) { vga::writeBank(uint8_t(bank << 4 | bank)); }
 
@@ -274,7 +263,7 @@ void selectBank(uint8_t bank) { vga::writeBank(uint8_t(bank << 4 | bank)); }
 bool writePlanes(const char* path) {
     FileWriter out;
     if (!out.create(path)) return false;
-    const uint8_t banks = hasBankRegister() ? 2 : 1;
+    const uint8_t banks = vga::bankRegisterAnswers() ? 2 : 1;
     for (uint8_t plane = 0; plane < 4; ++plane) {
         vga::writeGraphics(vga::GC_READ_MAP_SELECT, plane);
         vga::writeGraphics(vga::GC_MODE, vga::MODE_WRITE_0);  // and read mode 0

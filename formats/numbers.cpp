@@ -26,7 +26,7 @@ bool parseNumber(const char* text, uint16_t length, int32_t minimum, int32_t max
     for (; i < length; ++i) {
         const int d = hexDigit(text[i]);
         if (d < 0 || d >= base) return false;
-        v = v * base + d;
+        v = v > CEILING / base ? CEILING : v * base + d;
         if (v > CEILING) v = CEILING;
     }
     if (negative) v = -v;

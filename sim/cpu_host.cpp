@@ -166,12 +166,12 @@ const CallDepths& callDepths(const UnicornLibrary& uc) {
 
 // ---- The emulator and its callbacks ------------------------------------------------------
 //
-// Unicorn 2.0.1 costs: a load from mapped RAM takes a few ns and a store over 100 ns (every
-// store goes through its self-modifying-code check, whether the page holds code or not), while
-// a callback costs about 35 ns either way, some 400 of the library's instructions. So only the
-// image's code pages are mapped as memory (the driver may read them, and stores there trap);
-// everything else reaches the bench through callbacks into the address space, which passes the
-// window to the adapter and checks each other byte the driver touches as the native build does.
+// In Unicorn every store to mapped RAM goes through its self-modifying-code check, whether the
+// page holds code or not, which makes it dearer than a callback into the bench; only loads from
+// mapped RAM are cheaper. So only the image's code pages are mapped as memory (the driver may
+// read them, and stores there trap); everything else reaches the bench through callbacks into
+// the address space, which passes the window to the adapter and checks each other byte the
+// driver touches as the native build does.
 // Memory lent to the driver stays on that path too: the CPU checks no segment limit, so in
 // mapped memory a word at offset FFFF would reach the next segment's first byte unseen, and a
 // page mapped as memory cannot keep its unlent bytes checked.

@@ -83,7 +83,7 @@ void VideoBios::setMode(uint8_t al) {
     vga_.portWrite(vga::ATTR_INDEX, vga::ATTR_PALETTE_SOURCE);
     vga_.portRead(uint16_t(
         (mode->misc & vga::MISC_COLOR_ADDRESSING ? vga::CRTC_INDEX_COLOR : vga::CRTC_INDEX_MONO) +
-        6));
+        vga::INPUT_STATUS_FROM_CRTC));
     writeDataArea(*mode, al);
     vga_.setPictureSize(mode->width, mode->height);
 }
@@ -196,10 +196,10 @@ uint8_t VideoBios::getColumns() const { return ram_[BDA_COLUMNS]; }
 void VideoBios::setPaletteRegister(uint8_t index, uint8_t value) {
     ++calls;
     Unrecorded quiet(vga_);
-    vga_.portRead(uint16_t(crtcBase() + 6));
+    vga_.portRead(uint16_t(crtcBase() + vga::INPUT_STATUS_FROM_CRTC));
     const uint8_t last =
         restoresAttributeIndex ? vga_.portRead(vga::ATTR_INDEX) : vga::ATTR_PALETTE_SOURCE;
-    vga_.portWrite(vga::ATTR_INDEX, uint8_t(index & 0x1F));
+    vga_.portWrite(vga::ATTR_INDEX, uint8_t(index & vga::ATTR_INDEX_BITS));
     vga_.portWrite(vga::ATTR_INDEX, value);
     vga_.portWrite(vga::ATTR_INDEX, last);
 }

@@ -23,21 +23,19 @@
 #
 # EMULATOR is qemu or bochs. One boot plays one configuration's runs (in parallel across
 # configurations); every boot is bounded by EMULATOR_TIMEOUT seconds (default 120). Neither
-# emulator has the bank register, so the planes are compared as in DOSBox: 64 KB a plane, the
-# colour cache (bank 1 on the bench) at 0xFEE0-0xFFFF of bank 0. Exit 0: equal; 1: a
-# difference or a failed run; 77: the emulator or nasm is not installed (CTest: skipped).
+# emulator has the bank register, so the planes are compared as in DOSBox: bank 0 of 64 KB a
+# plane, the colour cache's three tables left out (dos/ci/bankless-compare.sh). Exit 0:
+# equal; 1: a difference or a failed run; 77: the emulator or nasm is not installed (CTest: skipped).
 # VGACELL_EMULATOR_FLIP=OFFSET changes that byte of the first run's planes before comparing;
 # VGACELL_EMULATOR_KEEP=1 keeps the work folder; VGACELL_EMULATOR_SCREENS=DIR (QEMU) keeps
 # each session's last screen there as CONFIG-FOLDER-SESSION.png.
 set -euo pipefail
 
 EMULATOR_TIMEOUT=${EMULATOR_TIMEOUT:-120}
-PLANE_DOS=0x10000
-PLANE_BENCH=0x20000
-CACHE_START=0xFEE0
-CELL_BYTES=16256
 SLOT_KB=2048
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=dos/ci/bankless-compare.sh
+. "$here/../../dos/ci/bankless-compare.sh"
 
 fail() {
     echo "run-emulator: $*" >&2
@@ -51,6 +49,7 @@ usage() {
 
 [ $# -ge 4 ] || usage
 emulator=$1
+adapter=$emulator
 mode=$2
 build=$(cd "$3" && pwd)
 shift 3
@@ -158,97 +157,6 @@ BOCHSRC
 exit_code_of() { # OUT N
     awk -v n="$2" '$1 == n { print $2; found = 1 } END { if (!found) print "none" }' \
         "$1/files/exit-codes.txt" 2> /dev/null || echo none
-}
-
-size_of() { stat -c %s "$1" 2> /dev/null || echo 0; }
-
-first_difference() { # FILE_A SKIP_A FILE_B SKIP_B COUNT
-    if [ "$(size_of "$1")" -lt $(($2 + $5)) ]; then
-        echo "0 short $1"
-    elif [ "$(size_of "$3")" -lt $(($4 + $5)) ]; then
-        echo "0 $3 short"
-    else
-        local at a b
-        read -r at a b < <(cmp -l -i "$(($2)):$(($4))" -n "$(($5))" "$1" "$3" | head -1) || true
-        [ -z "$at" ] || printf '0x%X 0x%02X 0x%02X\n' $((at - 1)) $((8#$a)) $((8#$b))
-    fi
-}
-
-# The bench's planes as an adapter without the bank register shows them (see the top).
-bankless_view() { # BENCH_PLANES
-    local plane
-    [ -f "$1.bankless" ] && return 0
-    for plane in 0 1 2 3; do
-        dd if="$1" iflag=skip_bytes,count_bytes skip=$((plane * PLANE_BENCH)) \
-            count=$((CACHE_START)) status=none
-        dd if="$1" iflag=skip_bytes,count_bytes skip=$((plane * PLANE_BENCH + PLANE_DOS + \
-            CACHE_START)) count=$((PLANE_DOS - CACHE_START)) status=none
-    done > "$1.bankless"
-}
-
-compare_planes() { # NAME EMULATOR_PLANES BENCH_PLANES
-    local name=$1 got=$2 bench=$3 plane at a b
-    if [ "$(size_of "$got")" -ne $((4 * PLANE_DOS)) ]; then
-        echo "$name: $got holds $(size_of "$got") bytes, not four 64 KB planes"
-        return 1
-    fi
-    if [ "$(size_of "$bench")" -ne $((4 * PLANE_BENCH)) ]; then
-        echo "$name: $bench holds $(size_of "$bench") bytes, not four 128 KB planes"
-        return 1
-    fi
-    bankless_view "$bench"
-    cmp -s "$got" "$bench.bankless" && return 0
-    echo "$name: planes differ"
-    for plane in 0 1 2 3; do
-        read -r at a b < <(first_difference "$got" $((plane * PLANE_DOS)) "$bench" \
-            $((plane * PLANE_BENCH)) $CACHE_START) || true
-        [ -z "$at" ] || echo "$name: plane $plane offset $at (line $((at / 128))," \
-            "byte $((at % 128))): $emulator $a, bench $b"
-        read -r at a b < <(first_difference "$got" $((plane * PLANE_DOS + CACHE_START)) \
-            "$bench" $((plane * PLANE_BENCH + PLANE_DOS + CACHE_START)) \
-            $((PLANE_DOS - CACHE_START))) || true
-        [ -z "$at" ] || echo "$name: plane $plane colour cache byte $at (bank 0 here," \
-            "bank 1 on the bench): $emulator $a, bench $b"
-    done
-    return 1
-}
-
-compare_files() { # NAME WHAT GOT BENCH
-    cmp -s "$3" "$4" && return 0
-    local got_size bench_size
-    got_size=$(size_of "$3")
-    bench_size=$(size_of "$4")
-    if [ "$got_size" -ne "$bench_size" ]; then
-        echo "$1: $2 differ: $emulator $got_size bytes, bench $bench_size ($3, $4)"
-    else
-        local at a b
-        read -r at a b < <(first_difference "$3" 0 "$4" 0 "$got_size") || true
-        echo "$1: $2 differ at byte $at: $emulator $a, bench $b"
-    fi
-    return 1
-}
-
-flip_byte() { # FILE OFFSET
-    printf '%b' "\\$(printf '%03o' $(($(od -An -tu1 -j $(($2)) -N1 "$1") ^ 1)))" |
-        dd of="$1" bs=1 seek=$(($2)) conv=notrunc status=none
-}
-
-# The comparison must see a single changed byte anywhere it looks.
-check_a_flipped_byte_fails() { # NAME PLANES BENCH_PLANES CELLS BENCH_CELLS
-    local copy=$work/flipped.bin offset
-    for offset in 0x2345 $((2 * PLANE_DOS + CACHE_START + 5)); do
-        cp "$2" "$copy"
-        flip_byte "$copy" "$offset"
-        if compare_planes "$1 (one byte changed)" "$copy" "$3" > /dev/null; then
-            fail "a planes file with byte $offset changed passed the comparison"
-        fi
-    done
-    cp "$4" "$copy"
-    printf '\377' | dd of="$copy" bs=1 seek=$((CELL_BYTES - 1)) conv=notrunc status=none
-    if compare_files "$1" cells "$copy" "$5" > /dev/null; then
-        fail "a cells file with its last byte changed passed the comparison"
-    fi
-    echo "a changed byte in the planes, the colour cache or the cells fails the comparison"
 }
 
 # QEMU's last screendump of run NUMBER (the screen its dump holds) against the bench's picture

@@ -15,19 +15,19 @@
 #
 # One DOSBox start plays a whole mode's runs from one batch file. DOSBox has no bank register,
 # so its planes are 64 KB each, and the driver's bank-1 accesses land in bank 0: the colour
-# cache, at 0xFEE0-0xFFFF of bank 1 on the bench, shows at 0xFEE0-0xFFFF of bank 0 there.
-# Everything else must be equal byte for byte. Exit 0: equal; 1: a difference or a failed run;
-# 77: DOSBox is not installed (CTest reports the test as skipped).
+# cache's three 32-byte tables (bytes 96-127 of lines 1021-1023 on the bench) overwrite bytes
+# 96-127 of lines 509-511 there. Those 96 bytes a plane are left out; everything else of
+# bank 0 must be equal byte for byte (dos/ci/bankless-compare.sh). Exit 0: equal; 1: a
+# difference or a failed run; 77: DOSBox is not installed (CTest reports the test as skipped).
 set -euo pipefail
 # shellcheck source=dos/ci/dosbox-machine.sh
 . "$(dirname "$0")/dosbox-machine.sh"
+# shellcheck source=dos/ci/bankless-compare.sh
+. "$(dirname "$0")/bankless-compare.sh"
+adapter=DOSBox
 
 DOSBOX=${DOSBOX:-dosbox}
 DOSBOX_TIMEOUT=${DOSBOX_TIMEOUT:-300}
-PLANE_DOS=0x10000       # bytes a plane in DOSBox's dump
-PLANE_BENCH=0x20000     # bytes a plane on the bench
-CACHE_START=0xFEE0      # the colour cache's window offset, bank 1 on the bench
-CELL_BYTES=16256
 
 fail() {
     echo "run-dosbox: $*" >&2
@@ -93,104 +93,6 @@ dos_file() {
     echo "$found"
 }
 
-size_of() { stat -c %s "$1" 2> /dev/null || echo 0; }
-
-# The first differing byte of two ranges, "OFFSET A B" (offset from the range start, values in
-# hex; "short" for a file that ends before its range does), or nothing when they are equal.
-first_difference() { # FILE_A SKIP_A FILE_B SKIP_B COUNT
-    if [ "$(size_of "$1")" -lt $(($2 + $5)) ]; then
-        echo "0 short $1"
-    elif [ "$(size_of "$3")" -lt $(($4 + $5)) ]; then
-        echo "0 $3 short"
-    else
-        local at a b
-        # cmp -l: the offset from 1, then both bytes in octal.
-        read -r at a b < <(cmp -l -i "$(($2)):$(($4))" -n "$(($5))" "$1" "$3" | head -1) || true
-        [ -z "$at" ] || printf '0x%X 0x%02X 0x%02X\n' $((at - 1)) $((8#$a)) $((8#$b))
-    fi
-}
-
-# The bench's planes as DOSBox must show them: per plane bank 0 up to the cache, then the
-# cache from bank 1. Written once beside the bench's file, so one cmp decides the usual case.
-dosbox_view() { # BENCH_PLANES
-    local plane
-    [ -f "$1.dosbox" ] && return 0
-    for plane in 0 1 2 3; do
-        dd if="$1" iflag=skip_bytes,count_bytes skip=$((plane * PLANE_BENCH)) \
-            count=$((CACHE_START)) status=none
-        dd if="$1" iflag=skip_bytes,count_bytes skip=$((plane * PLANE_BENCH + PLANE_DOS + \
-            CACHE_START)) count=$((PLANE_DOS - CACHE_START)) status=none
-    done > "$1.dosbox"
-}
-
-# DOSBox's 64 KB planes against the bench's 128 KB ones; prints each plane's first difference.
-compare_planes() { # NAME DOS_PLANES BENCH_PLANES
-    local name=$1 dos=$2 bench=$3 plane at a b
-    if [ "$(size_of "$dos")" -ne $((4 * PLANE_DOS)) ]; then
-        echo "$name: $dos holds $(size_of "$dos") bytes, not four 64 KB planes"
-        return 1
-    fi
-    if [ "$(size_of "$bench")" -ne $((4 * PLANE_BENCH)) ]; then
-        echo "$name: $bench holds $(size_of "$bench") bytes, not four 128 KB planes"
-        return 1
-    fi
-    dosbox_view "$bench"
-    cmp -s "$dos" "$bench.dosbox" && return 0
-    echo "$name: planes differ"
-    for plane in 0 1 2 3; do
-        read -r at a b < <(first_difference "$dos" $((plane * PLANE_DOS)) "$bench" \
-            $((plane * PLANE_BENCH)) $CACHE_START) || true
-        [ -z "$at" ] || echo "$name: plane $plane offset $at (line $((at / 128))," \
-            "byte $((at % 128))): DOSBox $a, bench $b"
-        read -r at a b < <(first_difference "$dos" $((plane * PLANE_DOS + CACHE_START)) \
-            "$bench" $((plane * PLANE_BENCH + PLANE_DOS + CACHE_START)) \
-            $((PLANE_DOS - CACHE_START))) || true
-        [ -z "$at" ] || echo "$name: plane $plane colour cache byte $at (bank 0 in DOSBox," \
-            "bank 1 on the bench): DOSBox $a, bench $b"
-    done
-    return 1
-}
-
-compare_files() { # NAME WHAT DOS BENCH
-    cmp -s "$3" "$4" && return 0
-    local dos_size bench_size
-    dos_size=$(size_of "$3")
-    bench_size=$(size_of "$4")
-    if [ "$dos_size" -ne "$bench_size" ]; then
-        echo "$1: $2 differ: DOSBox $dos_size bytes, bench $bench_size ($3, $4)"
-    else
-        local at a b
-        read -r at a b < <(first_difference "$3" 0 "$4" 0 "$dos_size") || true
-        echo "$1: $2 differ at byte $at: DOSBox $a, bench $b"
-    fi
-    return 1
-}
-
-# Changes bit 0 of the byte at OFFSET in FILE.
-flip_byte() { # FILE OFFSET
-    printf '%b' "\\$(printf '%03o' $(($(od -An -tu1 -j $(($2)) -N1 "$1") ^ 1)))" |
-        dd of="$1" bs=1 seek=$(($2)) conv=notrunc status=none
-}
-
-# The comparison must see a single changed byte anywhere it looks: change one byte in each
-# place of one run's DOSBox output in turn and expect each to be found.
-check_a_flipped_byte_fails() { # NAME DOS_PLANES BENCH_PLANES DOS_CELLS BENCH_CELLS
-    local copy=$work/flipped.bin offset
-    for offset in 0x2345 $((2 * PLANE_DOS + CACHE_START + 5)); do
-        cp "$2" "$copy"
-        flip_byte "$copy" "$offset"
-        if compare_planes "$1 (one byte changed)" "$copy" "$3" > /dev/null; then
-            fail "a planes file with byte $offset changed passed the comparison"
-        fi
-    done
-    cp "$4" "$copy"
-    printf '\377' | dd of="$copy" bs=1 seek=$((CELL_BYTES - 1)) conv=notrunc status=none
-    if compare_files "$1" cells "$copy" "$5" > /dev/null; then
-        fail "a cells file with its last byte changed passed the comparison"
-    fi
-    echo "a changed byte in the planes, the colour cache or the cells fails the comparison"
-}
-
 # Every run of the list on the native build and on the image, $(nproc) at a time.
 bench_sessions() {
     local tag res session jobs=0 limit
@@ -218,8 +120,8 @@ bench_session() { # TAG NAME.RES SESSION
     "$vgacell" run --config "$drive/$2" --font-dir "$drive" "$3" --trace > "$bench.trace" ||
         { echo "$3 on $2: vgacell run --trace failed" | tee "$bench.failed" >&2; }
     grep '^  Host' "$bench.trace" | sed 's/^  //' | service_form > "$bench.services" || true
-    dosbox_view "$bench.n.planes"
-    dosbox_view "$bench.i.planes"
+    bankless_view "$bench.n.planes"
+    bankless_view "$bench.i.planes"
 }
 
 # A service log with its far pointers and file paths left out: where DOS and the bench put

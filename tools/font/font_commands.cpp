@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "frame/cell_block.h"
+#include "text/cell_block.h"
 #include "tools/common/commands.h"
 #include "tools/config/config_load.h"
 #include "tools/font/font_import.h"

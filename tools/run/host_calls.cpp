@@ -8,9 +8,9 @@
 #include "config/config.h"
 #include "formats/service_log.h"
 #include "formats/session_play.h"
-#include "frame/cell_block.h"
 #include "host/host_services.h"
 #include "sim/host_words.h"
+#include "text/cell_block.h"
 #include "tools/config/config_chunk_codecs.h"
 #include "tools/config/config_image.h"
 

@@ -1,9 +1,9 @@
 // DrvClose: the saved mode again, and everything the open obtained given back.
 #include "config/config.h"
-#include "frame/cell_block.h"
 #include "frame/driver_state.h"
 #include "frame/entries.h"
 #include "host/host_services.h"
+#include "text/cell_block.h"
 #include "video/video.h"
 
 uint16_t DrvClose() {

@@ -1,10 +1,10 @@
 // DrvOpen: from the host's configuration resource to a blank graphics text screen.
 #include "config/config.h"
-#include "frame/cell_block.h"
 #include "frame/driver_state.h"
 #include "frame/entries.h"
 #include "host/host_services.h"
 #include "hw/hw.h"
+#include "text/cell_block.h"
 #include "text/text.h"
 #include "video/video.h"
 
