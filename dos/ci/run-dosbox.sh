@@ -10,7 +10,8 @@
 #       seeded operation streams (vgacell_vga_stream) through VCHOST /VGA in DOSBox and through
 #       `vgacell vga replay`: every read and the planes.
 #   run-dosbox.sh errors BUILD CASE_DIR
-#       VCHOST's ways out (CASE_DIR/cases.txt): each command line's exit code and message.
+#       VCHOST's ways out (CASE_DIR/cases.txt, and hostile.txt with the files of fixtures.sh):
+#       each command line's exit code and message.
 #
 # One DOSBox start plays a whole mode's runs from one batch file. DOSBox has no bank register,
 # so its planes are 64 KB each, and the driver's bank-1 accesses land in bank 0: the colour
@@ -308,7 +309,10 @@ run_errors() { # CASE_DIR
     mkdir -p "$drive/SESS" "$drive/EMPTY"
     cp "$cases/../sessions/text.txt" "$drive/SESS/TEXT.TXT"
     cp "$cases/bad.txt" "$drive/SESS/BAD.TXT"
+    "$cases/fixtures.sh" "$drive"
     : > "$drive/RUN.BAT"
+    # The fixtures' small disk, to fill.
+    [ ! -f "$work/full.img" ] || printf 'IMGMOUNT D %s -t floppy\n' "$work/full.img" >> "$drive/RUN.BAT"
     : > "$work/runs"
     while IFS='|' read -r code arguments expected; do
         code=$(trim "$code")
@@ -323,7 +327,7 @@ run_errors() { # CASE_DIR
         printf 'if errorlevel 2 echo 2 > OUT\%s.E2
 ' "$tag" >> "$drive/RUN.BAT"
         printf '%s|%s|%s|%s\n' "$tag" "$code" "$arguments" "$expected" >> "$work/runs"
-    done < "$cases/cases.txt"
+    done < <(cat "$cases/cases.txt" "$cases/hostile.txt")
     run_dosbox "$run command lines"
     while IFS='|' read -r tag code arguments expected; do
         expected=$(trim "$expected")
