@@ -14,8 +14,11 @@
 
 namespace {
 
+using test::DATA_PARAGRAPH;
+using test::putWord;
 using test::SLOT_WITH_TWO_WORDS;
 using test::SLOT_WITHOUT_WORDS;
+using test::tinyImage;
 using test::TinyMachine;
 
 TEST(CpuHost, FarCallOutReachesTheHostGateWithItsWordsAndResult) {

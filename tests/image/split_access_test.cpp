@@ -21,7 +21,7 @@ using test::TinyMachine;
 // mov ax, 0A000h; mov fs, ax; the access; retf
 std::vector<uint8_t> inTheWindow(std::vector<uint8_t> access) {
     std::vector<uint8_t> code = {0xB8, 0x00, 0xA0, 0x8E, 0xE0};
-    code.insert(code.end(), access.begin(), access.end());
+    for (uint8_t byte : access) code.push_back(byte);
     code.push_back(0xCB);
     return code;
 }
@@ -31,8 +31,8 @@ std::vector<uint8_t> inTheWindow(std::vector<uint8_t> access) {
 constexpr uint16_t FAR_DATA = 0x1010;  // CS-relative; the data segment starts at 0x300
 std::vector<uint8_t> inTheData(std::vector<uint8_t> access) {
     std::vector<uint8_t> code = {0x0E, 0x1F};
-    code.insert(code.end(), access.begin(), access.end());
-    code.insert(code.end(), {0x66, 0x50, 0x58, 0x5A, 0xCB});
+    for (uint8_t byte : access) code.push_back(byte);
+    for (uint8_t byte : {0x66, 0x50, 0x58, 0x5A, 0xCB}) code.push_back(byte);
     return code;
 }
 
