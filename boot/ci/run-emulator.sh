@@ -36,8 +36,8 @@ SLOT_KB=2048
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=dos/ci/bankless-compare.sh
 . "$here/../../dos/ci/bankless-compare.sh"
-# shellcheck source=dos/ci/session-runs.sh
-. "$here/../../dos/ci/session-runs.sh"
+# shellcheck source=dos/ci/adapter-runs.sh
+. "$here/../../dos/ci/adapter-runs.sh"
 # shellcheck source=dos/ci/error-cases.sh
 . "$here/../../dos/ci/error-cases.sh"
 flip_offset=${VGACELL_EMULATOR_FLIP:-}
@@ -279,20 +279,14 @@ run_sessions() { # [--sessions DIR]... [--demo DEMO_SESSION] NAME.RES...
 }
 
 run_vga() { # SEED:COUNT...
-    local stream=$build/vgacell_vga_stream pair seed count run=0 status=0 tag
+    local seed count status=0 tag
     local allow=$here/allow-$emulator.txt compare=$build/vgacell_vga_compare
-    [ -x "$stream" ] || fail "$stream is missing: build the tree first"
     [ -x "$compare" ] || fail "$compare is missing: build the tree first"
     [ -f "$allow" ] || fail "$allow is missing"
     mkdir -p "$work/bench" "$work/boots"
-    : > "$work/runs"
+    write_streams "$work/bench" "$@"
     : > "$work/boot-list"
-    for pair in "$@"; do
-        seed=${pair%%:*}
-        count=${pair#*:}
-        run=$((run + 1))
-        tag=$(printf 'V%03d' $run)
-        "$stream" "$seed" "$count" > "$work/bench/$tag.TXT"
+    while read -r tag seed count; do
         # One boot a stream, so that the streams run side by side.
         {
             dist_files
@@ -301,11 +295,10 @@ run_vga() { # SEED:COUNT...
             echo "run - VCHOST.EXE /VGA $tag.TXT OUT\\$tag"
         } > "$work/boots/$tag.manifest"
         echo "$work/boots/$tag.manifest $work/boots/$tag" >> "$work/boot-list"
-        echo "$tag $seed $count" >> "$work/runs"
-    done
+    done < "$work/runs"
     local started=$SECONDS
     in_parallel "${EMULATOR_JOBS:-4}" boot_one < "$work/boot-list"
-    echo "$emulator ran $run operation streams in $((SECONDS - started)) s"
+    echo "$emulator ran $# operation streams in $((SECONDS - started)) s"
     while read -r tag seed count; do
         local name="stream $seed ($count operations)" out=$work/boots/$tag equal=1 code
         code=$(exit_code_of "$out" 1)

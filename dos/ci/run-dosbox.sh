@@ -23,8 +23,8 @@ set -euo pipefail
 . "$(dirname "$0")/dosbox-machine.sh"
 # shellcheck source=dos/ci/bankless-compare.sh
 . "$(dirname "$0")/bankless-compare.sh"
-# shellcheck source=dos/ci/session-runs.sh
-. "$(dirname "$0")/session-runs.sh"
+# shellcheck source=dos/ci/adapter-runs.sh
+. "$(dirname "$0")/adapter-runs.sh"
 # shellcheck source=dos/ci/error-cases.sh
 . "$(dirname "$0")/error-cases.sh"
 adapter=DOSBox
@@ -146,23 +146,16 @@ run_sessions() { # [--sessions DIR]... [--demo DEMO_SESSION] NAME.RES...
 }
 
 run_vga() { # SEED:COUNT...
-    local stream=$build/vgacell_vga_stream pair seed count run=0 status=0 tag
-    [ -x "$stream" ] || fail "$stream is missing: build the tree first"
+    local seed count status=0 tag
+    write_streams "$drive" "$@"
     : > "$drive/RUN.BAT"
-    : > "$work/runs"
-    for pair in "$@"; do
-        seed=${pair%%:*}
-        count=${pair#*:}
-        run=$((run + 1))
-        tag=$(printf 'V%03d' $run)
-        "$stream" "$seed" "$count" > "$drive/$tag.TXT"
+    while read -r tag seed count; do
         mkdir -p "$drive/OUT/$tag"
         printf 'VCHOST /VGA %s.TXT OUT\\%s > OUT\\%s.LOG\r\n' "$tag" "$tag" "$tag" \
             >> "$drive/RUN.BAT"
         printf 'if errorlevel 1 echo failed > OUT\\%s.ERR\r\n' "$tag" >> "$drive/RUN.BAT"
-        echo "$tag $seed $count" >> "$work/runs"
-    done
-    run_dosbox "$run operation streams"
+    done < "$work/runs"
+    run_dosbox "$# operation streams"
     while read -r tag seed count; do
         local name="stream $seed ($count operations)" bench=$work/bench/$tag reads equal=1
         if [ -s "$drive/OUT/$tag.ERR" ]; then

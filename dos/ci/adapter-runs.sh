@@ -1,8 +1,8 @@
 # shellcheck shell=bash
-# The sessions runs of VCHOST on an adapter and on the bench, shared by run-dosbox.sh and
-# boot/ci/run-emulator.sh: the session list, the bench's runs of each session, and the
-# comparison of a run's dump with them. Source bankless-compare.sh first; the sourcing script
-# also sets $dist (the DOS folder: configurations, fonts, VGACELL.DRV), $vgacell, and
+# The runs of VCHOST on an adapter and on the bench, shared by run-dosbox.sh and
+# boot/ci/run-emulator.sh: the session list, the bench's runs of each session, the
+# comparison of a run's dump with them, and the operation streams. Source bankless-compare.sh first; the sourcing script
+# also sets $build, $dist (the DOS folder: configurations, fonts, VGACELL.DRV), $vgacell, and
 # $flip_offset (a byte to change in the first dump compared, or empty), and may set
 # $bench_pictures=1 for a picture of each bench run ($bench.png).
 
@@ -134,4 +134,19 @@ dos_file() { # FOLDER NAME
     found=$(find "$1" -maxdepth 1 -iname "$2" -print -quit 2> /dev/null || true)
     [ -n "$found" ] || found=$1/$2
     echo "$found"
+}
+
+# The streams SEED:COUNT... of vgacell_vga_stream as DIR/TAG.TXT (V001, V002, ...), and a
+# line "TAG SEED COUNT" each in $work/runs.
+write_streams() { # DIR SEED:COUNT...
+    local folder=$1 stream=$build/vgacell_vga_stream pair run=0 tag
+    [ -x "$stream" ] || fail "$stream is missing: build the tree first"
+    shift
+    : > "$work/runs"
+    for pair in "$@"; do
+        run=$((run + 1))
+        tag=$(printf 'V%03d' $run)
+        "$stream" "${pair%%:*}" "${pair#*:}" > "$folder/$tag.TXT"
+        echo "$tag ${pair%%:*} ${pair#*:}" >> "$work/runs"
+    done
 }
