@@ -66,12 +66,13 @@ Object* findObject(uint32_t handle) {
 
 namespace {
 
-// A free row: never used, or one whose object the host has dropped.
+// A free row: never used, else one whose object is gone (so a long run of opens and closes
+// reuses the rows of what it gave back).
 Object* freeObjectRow() {
     for (Object& object : host.objects)
         if (!object.used) return &object;
     for (Object& object : host.objects)
-        if (!object.live && object.handover == Handover::HOST_KEEPS) return &object;
+        if (!object.live) return &object;
     return nullptr;
 }
 
@@ -79,12 +80,18 @@ Object* freeObjectRow() {
 
 uint16_t paragraphsFor(uint32_t bytes) { return uint16_t(bytes == 0 ? 1 : (bytes + 15) / 16); }
 
-Object* placeObject(uint16_t kind, uint16_t size, Handover handover) {
+Object* placeObject(uint16_t kind, uint16_t size, Handover handover, TextBuilder& why) {
     const uint32_t handle = host.nextHandle++;
     Object* row = freeObjectRow();
-    if (row == nullptr) return nullptr;
+    if (row == nullptr) {
+        why.text("the host's table of ").unsignedDecimal(MAX_OBJECTS).text(" live objects is full");
+        return nullptr;
+    }
     const uint16_t segment = allocateParagraphs(paragraphsFor(size));
-    if (segment == 0) return nullptr;
+    if (segment == 0) {
+        why.text("DOS has no free block of ").unsignedDecimal(size).text(" bytes");
+        return nullptr;
+    }
     *row = Object{handle, kind, size, segment, handover, true, true};
     return row;
 }
@@ -120,8 +127,10 @@ File* findFile(uint32_t id) {
 
 using namespace hostside;
 
-uint32_t hostCreateObject(uint16_t kind, FarPtr bytes, uint16_t size, Handover handover) {
-    Object* object = placeObject(kind, size, handover);
+uint32_t hostCreateObject(uint16_t kind, FarPtr bytes, uint16_t size, Handover handover, char* why,
+                          uint16_t whyCapacity) {
+    TextBuilder reason(why, whyCapacity);
+    Object* object = placeObject(kind, size, handover, reason);
     if (object == nullptr) return 0;
     for (uint16_t i = 0; i < size; ++i)
         hw::pokeb(FarPtr{i, object->segment}, hw::peekb(farAdd(bytes, i)));
@@ -137,11 +146,12 @@ void hostDropObject(uint32_t handle) {
 }
 
 FarPtr hostLatestBlock(uint32_t bytes) {
-    for (uint16_t i = MAX_BLOCKS; i > 0; --i) {
-        const Block& block = host.blocks[i - 1];
-        if (block.used && block.live && block.size >= bytes) return FarPtr{0, block.segment};
-    }
-    return NULL_FAR_PTR;
+    const Block* latest = nullptr;
+    for (const Block& block : host.blocks)
+        if (block.used && block.live && block.size >= bytes &&
+            (latest == nullptr || block.order > latest->order))
+            latest = &block;
+    return latest == nullptr ? NULL_FAR_PTR : FarPtr{0, latest->segment};
 }
 
 uint16_t hostFailureCount() { return host.failures; }

@@ -39,12 +39,11 @@ void folderPrefix(TextBuilder& out) {
 
 uint32_t allocObjectService(const Words& w) {
     const uint16_t size = w[1];
-    Object* object = placeObject(w[0], size, Handover::DRIVER_GIVES_BACK);
+    char why[64];
+    TextBuilder reason(why, sizeof why);
+    Object* object = placeObject(w[0], size, Handover::DRIVER_GIVES_BACK, reason);
     if (object == nullptr) {
-        failure(HOST_ALLOC_OBJECT)
-            .text("HostAllocObject: DOS has no free block of ")
-            .unsignedDecimal(size)
-            .text(" bytes");
+        failure(HOST_ALLOC_OBJECT).text("HostAllocObject: ").text(why);
         return 0;
     }
     clearFar(object->segment, size);
@@ -87,8 +86,15 @@ uint32_t freeObjectService(const Words& w) {
 uint32_t allocMemService(const Words& w) {
     const uint32_t size = w.doubleWord(0);
     Block* row = newBlockRow();
+    if (row == nullptr) {
+        failure(HOST_ALLOC_MEM)
+            .text("HostAllocMem: the host's table of ")
+            .unsignedDecimal(MAX_BLOCKS)
+            .text(" live blocks is full");
+        return 0;
+    }
     const uint16_t segment =
-        size == 0 || size > 0xFFFF0 || row == nullptr ? 0 : allocateParagraphs(paragraphsFor(size));
+        size == 0 || size > 0xFFFF0 ? 0 : allocateParagraphs(paragraphsFor(size));
     if (segment == 0) {
         failure(HOST_ALLOC_MEM)
             .text("HostAllocMem: DOS has no free block of ")
@@ -101,16 +107,19 @@ uint32_t allocMemService(const Words& w) {
     for (uint32_t done = 0; done < size; done += 0x8000)
         clearFar(uint16_t(segment + done / 16),
                  uint16_t(size - done < 0x8000 ? size - done : 0x8000));
-    *row = Block{segment, size, true, true};
+    *row = Block{segment, size, ++host.nextBlock, true, true};
     return uint32_t(segment) << 16;
 }
 
 uint32_t freeMemService(const Words& w) {
     const FarPtr block = w.farPtr(0);
     const uint32_t size = w.doubleWord(2);
+    // The live block at that address, else a dead one (given back twice): DOS hands the same
+    // segments out again, so several rows may name the address.
     Block* found = nullptr;
     for (Block& candidate : host.blocks)
-        if (candidate.used && uint32_t(candidate.segment) * 16 == linearAddress(block))
+        if (candidate.used && uint32_t(candidate.segment) * 16 == linearAddress(block) &&
+            (found == nullptr || (candidate.live && !found->live)))
             found = &candidate;
     char line[96];
     TextBuilder out(line, sizeof line);

@@ -38,6 +38,7 @@ struct Object {
 struct Block {
     uint16_t segment;
     uint32_t size;
+    uint32_t order;  // when it was given, for the latest; rows are reused out of order
     bool live;
     bool used;
 };
@@ -56,6 +57,7 @@ struct HostState {
     uint32_t slots[MAX_SLOTS];
     uint32_t nextHandle;
     uint32_t nextFile;
+    uint32_t nextBlock;
     char folder[HOST_FOLDER_BYTES];
     bool windowMapped;
     bool deviceOpen;
@@ -104,7 +106,9 @@ void clearFar(uint16_t segment, uint16_t count);
 // ---- Objects, blocks and files -----------------------------------------------------------
 
 Object* findObject(uint32_t handle);
-Object* placeObject(uint16_t kind, uint16_t size, Handover handover);
+// A new live object of size bytes from DOS; null with the reason in why when the table or
+// DOS memory is full.
+Object* placeObject(uint16_t kind, uint16_t size, Handover handover, TextBuilder& why);
 FarPtr objectAddress(uint32_t handle);
 uint32_t slotHandle(uint16_t slot);
 void unbindSlots(uint32_t handle);

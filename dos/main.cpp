@@ -22,7 +22,8 @@ namespace {
 
 constexpr uint16_t PSP_ENVIRONMENT = 0x2C;
 constexpr uint16_t PSP_COMMAND_LINE = 0x80;
-constexpr uint16_t MAX_ARGUMENTS = 12;
+// The command line holds at most 127 characters, so at most 64 arguments.
+constexpr uint16_t MAX_ARGUMENTS = 64;
 constexpr uint16_t PATH_BYTES = 128;
 constexpr uint16_t MAX_PATH_CHARACTERS = 64;
 constexpr const char* DRIVER_FILE = "VGACELL.DRV";
@@ -155,6 +156,30 @@ struct Request {
     bool force = false;
 };
 
+// A folder as given, without the trailing '\' DOS does not take in a folder's name ("OUT\"
+// is OUT), but the root's ("\", "C:\") kept.
+char* folderName(char* path) {
+    uint16_t length = 0;
+    while (path[length] != 0) ++length;
+    while (length > 1 && path[length - 1] == '\\' && path[length - 2] != ':' &&
+           path[length - 2] != '\\')
+        path[--length] = 0;
+    return path;
+}
+
+// Makes the folder the outputs go to; false with the message said when it is not there after.
+bool outputFolder(const char* folder) {
+    makeDirectory(folder);
+    uint16_t length = 0;
+    while (folder[length] != 0) ++length;
+    const bool root = folder[length - 1] == '\\' || folder[length - 1] == ':';
+    if (root || isDirectory(folder)) return true;
+    char line[120];
+    TextBuilder out(line, sizeof line);
+    say(out.text("VCHOST: ").text(folder).text(": cannot make the folder").str());
+    return false;
+}
+
 const char* parseRequest(Request& request) {
     for (uint16_t i = 0; i < commandLine.count; ++i) {
         const char* argument = commandLine.arguments[i];
@@ -171,7 +196,7 @@ const char* parseRequest(Request& request) {
         } else if (isOption(argument, "/VGA")) {
             if (i + 2 >= commandLine.count) return "/VGA expects OPS.TXT and DIR";
             request.vgaScript = commandLine.arguments[++i];
-            request.vgaFolder = commandLine.arguments[++i];
+            request.vgaFolder = folderName(commandLine.arguments[++i]);
         } else if (isOption(argument, "/FORCE")) {
             request.force = true;
         } else if (isOption(argument, "/CONFIG")) {
@@ -187,7 +212,8 @@ const char* parseRequest(Request& request) {
         }
         if (value != nullptr) {
             if (!hasValue) return "an option expects a value";
-            *value = commandLine.arguments[++i];
+            *value = value == &request.dump ? folderName(commandLine.arguments[++i])
+                                            : commandLine.arguments[++i];
         }
     }
     // DOS paths are short; so the names made from them fit the program's buffers.
@@ -299,7 +325,7 @@ int run(uint16_t psp) {
     if (const char* problem = parseRequest(request)) return usage(problem);
     if (request.help) return usage(nullptr);
     if (request.vgaScript != nullptr) {
-        makeDirectory(request.vgaFolder);
+        if (!outputFolder(request.vgaFolder)) return 1;
         if (const char* clash =
                 clashingInput(&request.vgaScript, 1, request.vgaFolder, REPLAY_OUTPUTS, 2))
             return refuseClash(clash);
@@ -315,7 +341,7 @@ int run(uint16_t psp) {
     else
         TextBuilder(paths.config, PATH_BYTES).text(request.config);
 
-    if (request.dump != nullptr) makeDirectory(request.dump);
+    if (request.dump != nullptr && !outputFolder(request.dump)) return 1;
     const char* const inputs[] = {request.session, paths.config, paths.driver};
     const char* clash = request.dump != nullptr
                             ? clashingInput(inputs, 3, request.dump, DUMP_OUTPUTS, 4)
@@ -333,7 +359,9 @@ int run(uint16_t psp) {
     if (loaded != LoadStatus::LOADED) {
         char line[160];
         TextBuilder out(line, sizeof line);
-        say(out.text("VCHOST: ").text(paths.driver).text(": ").text(loadStatusText(loaded)).str());
+        char why[120];
+        loadStatusText(loaded, driver, why, sizeof why);
+        say(out.text("VCHOST: ").text(paths.driver).text(": ").text(why).str());
         return 1;
     }
     hostInstall(request.fonts != nullptr ? request.fonts : paths.folder);
@@ -342,7 +370,10 @@ int run(uint16_t psp) {
     options.configPath = paths.config;
     options.dumpFolder = request.dump;
     TextBuilder results(paths.results, PATH_BYTES);
-    if (request.dump != nullptr) results.text(request.dump).character('\\');
+    if (request.dump != nullptr) {
+        results.text(request.dump);
+        if (results.str()[results.length() - 1] != '\\') results.character('\\');
+    }
     results.text("RESULTS.TXT");
     if (request.demo) {
         // The demo's results are of no note; with /DUMP they go with the rest.

@@ -69,15 +69,18 @@ bool checkSession(const PlayOptions& options) {
     if (!player.source.open(options.sessionPath, options.sessionText)) {
         char line[120];
         TextBuilder out(line, sizeof line);
-        say(out.text("VCHOST: ").text(options.sessionName).text(": file missing").str());
+        out.text("VCHOST: ").text(options.sessionName);
+        say(out.text(isDirectory(options.sessionPath) ? ": a folder, not a session file"
+                                                      : ": file missing")
+                .str());
         return false;
     }
     ReaderCall call;
     call.bytes = player.callBytes;
     call.bytesCapacity = sizeof player.callBytes;
     formats::OpenState state;
-    uint16_t number = 0;
-    uint16_t checkLine = 0;
+    uint32_t number = 0;
+    uint32_t checkLine = 0;
     char checkError[ERROR_BYTES] = {};
     uint16_t length = 0;
     bool tooLong = false;
@@ -85,7 +88,9 @@ bool checkSession(const PlayOptions& options) {
     while (player.source.next(player.line, sizeof player.line, length, tooLong)) {
         ++number;
         if (tooLong) {
-            sayLineError(options.sessionName, number, "expected a line of at most 4095 bytes");
+            sayLineError(options.sessionName, number,
+                         "expected at most 4095 bytes before the line's comment, as much as "
+                         "VCHOST's line buffer holds");
             good = false;
             break;
         }
@@ -154,14 +159,16 @@ void openFailureText(TextBuilder& out, int16_t status, bool serviceFailed, uint1
     out.character(')');
 }
 
-bool openDriver(const LoadedDriver& driver, uint16_t line) {
-    const uint32_t resource = hostCreateObject(HOST_KIND_RESOURCE, FarPtr{0, player.configSegment},
-                                               player.configBytes, Handover::DRIVER_GIVES_BACK);
+bool openDriver(const LoadedDriver& driver, uint32_t line) {
+    char why[64];
+    const uint32_t resource =
+        hostCreateObject(HOST_KIND_RESOURCE, FarPtr{0, player.configSegment}, player.configBytes,
+                         Handover::DRIVER_GIVES_BACK, why, sizeof why);
     char text[ERROR_BYTES + 80];
     TextBuilder out(text, sizeof text);
     if (line > 0) out.text("line ").unsignedDecimal(line).text(": ");
     if (resource == 0) {
-        sayProblem(out.text("out of memory for the configuration object").str());
+        sayProblem(out.text("no configuration object: ").text(why).str());
         return false;
     }
     const uint16_t failuresBefore = hostFailureCount();
@@ -197,8 +204,10 @@ uint32_t drawGraphic(const LoadedDriver& driver, const ReaderCall& call) {
         player.graphic[GRAPHIC_DATA_AT + 2] = uint8_t(data.segment);
         player.graphic[GRAPHIC_DATA_AT + 3] = uint8_t(data.segment >> 8);
     }
-    const uint32_t handle = hostCreateObject(HOST_KIND_GRAPHIC, nearToFar(player.graphic),
-                                             GRAPHIC_OBJECT_BYTES, Handover::HOST_KEEPS);
+    char why[64];
+    const uint32_t handle =
+        hostCreateObject(HOST_KIND_GRAPHIC, nearToFar(player.graphic), GRAPHIC_OBJECT_BYTES,
+                         Handover::HOST_KEEPS, why, sizeof why);
     const uint16_t words[2] = {uint16_t(handle >> 16), uint16_t(handle)};
     const uint32_t result = farCall(driver.entries[entry_slot::DrawGraphic], words, 2);
     hostDropObject(handle);
@@ -323,7 +332,7 @@ int playSession(const LoadedDriver& driver, const PlayOptions& options) {
         ReaderCall call;
         call.bytes = player.callBytes;
         call.bytesCapacity = sizeof player.callBytes;
-        uint16_t number = 0;
+        uint32_t number = 0;
         uint16_t length = 0;
         bool tooLong = false;
         while (player.source.next(player.line, sizeof player.line, length, tooLong)) {
@@ -360,10 +369,17 @@ int playSession(const LoadedDriver& driver, const PlayOptions& options) {
                 never.text(": the driver never opened, so there is no screen to show").str());
         }
     }
-    if (player.results.isOpen() && !player.results.close()) sayProblem("RESULTS.TXT: cannot write");
+    // A short write (a full disk) or a failed close: the file is cut short, and named.
+    if (player.results.isOpen() && !player.results.close()) {
+        TextBuilder results(path, sizeof path);
+        sayProblem(results.text(options.resultsPath).text(": cannot write").str());
+    }
     hostSetLog(nullptr);
-    if (player.services.isOpen() && !player.services.close())
-        sayProblem("SERVICES.TXT: cannot write");
+    if (player.services.isOpen() && !player.services.close()) {
+        TextBuilder services(path, sizeof path);
+        joinPath(services, options.dumpFolder, "SERVICES.TXT");
+        sayProblem(services.text(": cannot write").str());
+    }
     hostReport(sayProblem);
     hostGiveBackEverything();
     freeSegment(player.configSegment);

@@ -100,7 +100,7 @@ bool pass(const char* path, bool running) {
         say(out.text("VCHOST: ").text(path).text(": file missing").str());
         return false;
     }
-    uint16_t number = 0;
+    uint32_t number = 0;
     uint16_t length = 0;
     bool tooLong = false;
     bool good = true;

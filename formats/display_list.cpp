@@ -27,7 +27,7 @@ bool sameText(const char* a, size_t length, const char* b) {
 }
 
 // Item texts and numbers are cut to this in messages, which have room for little more.
-uint16_t shown(size_t length) { return length > 0x7FFF ? uint16_t(0x7FFF) : uint16_t(length); }
+uint16_t cutLength(size_t length) { return length > 0x7FFF ? uint16_t(0x7FFF) : uint16_t(length); }
 
 const char* itemUsage(const char* name, size_t length) {
     if (sameText(name, length, "pattern"))
@@ -61,7 +61,7 @@ bool parseItem(const char* item, size_t length, Item& parsed, TextBuilder& what)
         if (i - start > 0xFFFF ||
             !parseNumber(item + start, uint16_t(i - start), -32768, 0xFFFF, word)) {
             what.text("expected a number (decimal, 0x hexadecimal or negative), found '")
-                .bytes(item + start, shown(i - start))
+                .shown(item + start, cutLength(i - start))
                 .character('\'');
             return false;
         }
@@ -82,7 +82,7 @@ bool parseItem(const char* item, size_t length, Item& parsed, TextBuilder& what)
         what.text(usage);
     else
         what.text("expected an item (span, rect, line, vline, pattern or nop), found '")
-            .bytes(item, shown(nameLength))
+            .shown(item, cutLength(nameLength))
             .character('\'');
     return false;
 }
@@ -132,7 +132,7 @@ bool parseDisplayListText(const char* text, size_t length, uint8_t* bytes, size_
                 out.text("item ")
                     .unsignedDecimal(number)
                     .text(" ('")
-                    .bytes(text + first, shown(last - first))
+                    .shown(text + first, cutLength(last - first))
                     .text("'): ")
                     .text(what.str());
                 return false;

@@ -110,7 +110,7 @@ class LineParser {
             operation.kind = write ? ReplayKind::WRITE_BYTE : ReplayKind::READ_BYTE;
             if (!parseFarAddress(words_[1], operation.address)) {
                 out_.text("expected an address SEG:OFF in hex, got '")
-                    .bytes(words_[1].at, words_[1].length)
+                    .shown(words_[1].at, words_[1].length)
                     .character('\'');
                 return false;
             }
@@ -120,7 +120,7 @@ class LineParser {
         }
         if (same(verb, "bios")) return parseBios(count, operation);
         out_.text("expected an operation (outb, outw, inb, rb, wb, bios), got '")
-            .bytes(verb.at, verb.length)
+            .shown(verb.at, verb.length)
             .character('\'');
         return false;
     }
@@ -152,7 +152,7 @@ class LineParser {
         // which at -O3 cannot see it and warns of a write past the end.
         for (uint16_t i = 0; i < lower.length() && i + 1u < sizeof hexDigits_; ++i)
             if (hexDigits_[i] >= 'A') hexDigits_[i] = char(hexDigits_[i] - 'A' + 'a');
-        out_.text(hexDigits_).text("), got '").bytes(word.at, word.length).character('\'');
+        out_.text(hexDigits_).text("), got '").shown(word.at, word.length).character('\'');
         return false;
     }
 
@@ -174,7 +174,7 @@ class LineParser {
                    number(words_[3], 0xFF, "a byte", operation.value);
         }
         out_.text("expected 'setmode', 'getmode' or 'palette' after 'bios', got '")
-            .bytes(call.at, call.length)
+            .shown(call.at, call.length)
             .character('\'');
         return false;
     }

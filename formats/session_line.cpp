@@ -12,41 +12,48 @@ bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-bool sameText(const char* a, uint16_t length, const char* b) {
-    for (uint16_t i = 0; i < length; ++i)
+bool sameText(const char* a, uint32_t length, const char* b) {
+    for (uint32_t i = 0; i < length; ++i)
         if (b[i] == 0 || a[i] != b[i]) return false;
     return b[length] == 0;
 }
 
 // A token of a line: where its text is, or for a quoted token where its decoded bytes are.
 struct Token {
-    uint16_t at = 0;
-    uint16_t length = 0;
+    uint32_t at = 0;
+    uint32_t length = 0;
     bool quoted = false;
 };
 
 constexpr uint16_t MAX_TOKENS = 16;
 
+// A token's length where 16 bits are enough: what no number, pointer or name is as long as
+// (0xFFFF reads as none of them), and what a message shows of it.
+uint16_t within16(uint32_t length) { return length > 0xFFFF ? uint16_t(0xFFFF) : uint16_t(length); }
+uint16_t shownLength(uint32_t length) {
+    return length > 0x7FFF ? uint16_t(0x7FFF) : uint16_t(length);
+}
+
 struct Tokens {
     Token list[MAX_TOKENS];
     uint16_t count = 0;  // may exceed MAX_TOKENS: only the first ones are kept
-    uint16_t restAt = 0;
-    uint16_t restLength = 0;  // the text from the second token to the first '#' after it
+    uint32_t restAt = 0;
+    uint32_t restLength = 0;  // the text from the second token to the first '#' after it
 };
 
 // Splits a line into tokens as the command line's session reader does: a '#' outside quotes
 // ends it; a quoted token's escapes are decoded into call.bytes.
-bool tokenize(const char* line, uint16_t n, ReaderCall& call, uint16_t& bytesUsed, Tokens& tokens,
+bool tokenize(const char* line, uint32_t n, ReaderCall& call, uint32_t& bytesUsed, Tokens& tokens,
               TextBuilder& error) {
-    uint16_t i = 0;
+    uint32_t i = 0;
     while (i < n) {
         while (i < n && isSpace(line[i])) ++i;
         if (i >= n || line[i] == '#') break;
         if (tokens.count == 1) {
-            uint16_t end = i;
+            uint32_t end = i;
             while (end < n && line[end] != '#') ++end;
             tokens.restAt = i;
-            tokens.restLength = uint16_t(end - i);
+            tokens.restLength = end - i;
         }
         Token token;
         if (line[i] == '"') {
@@ -69,7 +76,7 @@ bool tokenize(const char* line, uint16_t n, ReaderCall& call, uint16_t& bytesUse
                     } else if (e == 'x' && i + 1 < n && hexDigit(line[i]) >= 0 &&
                                hexDigit(line[i + 1]) >= 0) {
                         byte = uint8_t(hexDigit(line[i]) * 16 + hexDigit(line[i + 1]));
-                        i = uint16_t(i + 2);
+                        i += 2;
                     } else {
                         error.text("expected an escape \\xHH, \\\\ or \\\" in the string");
                         return false;
@@ -85,7 +92,7 @@ bool tokenize(const char* line, uint16_t n, ReaderCall& call, uint16_t& bytesUse
         } else {
             token.at = i;
             while (i < n && !isSpace(line[i]) && line[i] != '#') ++i;
-            token.length = uint16_t(i - token.at);
+            token.length = i - token.at;
         }
         if (tokens.count < MAX_TOKENS) tokens.list[tokens.count] = token;
         ++tokens.count;
@@ -122,12 +129,14 @@ struct LineContext {
 bool parseWordArg(const LineContext& context, const Token& token, bool isSigned, ReaderArg& arg,
                   TextBuilder& error) {
     int32_t v = 0;
-    if (token.quoted ||
-        !parseNumber(context.tokenText(token), token.length, isSigned ? -32768 : 0, 0xFFFF, v)) {
+    if (token.quoted || !parseNumber(context.tokenText(token), within16(token.length),
+                                     isSigned ? -32768 : 0, 0xFFFF, v)) {
         error.text(isSigned ? "expected a signed word (-32768 to 65535, decimal or 0x hex)"
                             : "expected a word (0 to 65535, decimal or 0x hex)");
         if (!token.quoted)
-            error.text(", found '").bytes(context.tokenText(token), token.length).character('\'');
+            error.text(", found '")
+                .shown(context.tokenText(token), shownLength(token.length))
+                .character('\'');
         return false;
     }
     arg.kind = ArgKind::WORD;
@@ -143,9 +152,9 @@ bool parsePointerArg(const LineContext& context, const Token& token, ReaderArg& 
         arg.bytesLength = token.length;
         return true;
     }
-    if (!parsePointer(context.tokenText(token), token.length, arg.value)) {
+    if (!parsePointer(context.tokenText(token), within16(token.length), arg.value)) {
         error.text("expected a far pointer SEG:OFF in hex or a string, found '")
-            .bytes(context.tokenText(token), token.length)
+            .shown(context.tokenText(token), shownLength(token.length))
             .character('\'');
         return false;
     }
@@ -172,6 +181,10 @@ bool parseArgs(const LineContext& context, const Tokens& tokens, ReaderCall& cal
         const Token& token = tokens.list[next++];
         ReaderArg arg;
         if (*p == 't' && token.quoted) {
+            if (token.length > 0xFFFF) {
+                error.text("expected a string of at most 65535 bytes");
+                return false;
+            }
             ReaderArg length;
             length.value = token.length;
             pushArg(call, length);
@@ -216,7 +229,7 @@ const EntryRow* findEntry(const char* name, uint16_t length) {
 
 // ---- Lines ---------------------------------------------------------------------------------
 
-bool readSessionLine(const char* line, uint16_t length, ReaderCall& call, char* error,
+bool readSessionLine(const char* line, uint32_t length, ReaderCall& call, char* error,
                      uint16_t errorCapacity) {
     TextBuilder out(error, errorCapacity);
     call.entry = nullptr;
@@ -227,15 +240,16 @@ bool readSessionLine(const char* line, uint16_t length, ReaderCall& call, char* 
     call.listLength = 0;
     if (length > 0 && line[length - 1] == '\r') --length;
     Tokens tokens;
-    uint16_t bytesUsed = 0;
+    uint32_t bytesUsed = 0;
     if (!tokenize(line, length, call, bytesUsed, tokens, out)) return false;
     if (tokens.count == 0) return true;
     const Token& name = tokens.list[0];
     const LineContext context{line, call};
-    const EntryRow* entry = name.quoted ? nullptr : findEntry(line + name.at, name.length);
+    const EntryRow* entry =
+        name.quoted ? nullptr : findEntry(line + name.at, within16(name.length));
     if (entry == nullptr) {
         out.text("expected an entry name, found '");
-        if (!name.quoted) out.bytes(line + name.at, name.length);
+        if (!name.quoted) out.shown(line + name.at, shownLength(name.length));
         out.character('\'');
         return false;
     }
@@ -250,7 +264,7 @@ bool readSessionLine(const char* line, uint16_t length, ReaderCall& call, char* 
         call.listFailed = true;
         return false;
     }
-    call.listBytes = used > 2 ? uint16_t(used) : 0;
+    call.listBytes = used > 2 ? uint32_t(used) : 0;
     return true;
 }
 

@@ -21,8 +21,8 @@ enum class ArgKind : uint8_t { WORD, POINTER, BYTES };
 struct ReaderArg {
     ArgKind kind = ArgKind::WORD;
     uint32_t value = 0;        // WORD: the word; POINTER: segment << 16 | offset
-    uint16_t bytesAt = 0;      // BYTES: where in ReaderCall::bytes
-    uint16_t bytesLength = 0;  // BYTES: how many
+    uint32_t bytesAt = 0;      // BYTES: where in ReaderCall::bytes
+    uint32_t bytesLength = 0;  // BYTES: how many
 };
 
 constexpr uint16_t READER_MAX_ARGS = 8;
@@ -33,21 +33,21 @@ struct ReaderCall {
     uint16_t argCount = 0;
     // DrawGraphic: the display list's bytes (count word, then items) in bytes[0..listBytes);
     // listBytes is 0 when the line gives no items (graphicData stays null).
-    uint16_t listBytes = 0;
+    uint32_t listBytes = 0;
     // DrawGraphic: where the items are written within the line.
-    uint16_t listAt = 0;
-    uint16_t listLength = 0;
+    uint32_t listAt = 0;
+    uint32_t listLength = 0;
     // A display list that does not read: the line names its entry, and the error is the
     // list's (which the command line reports after every line has parsed).
     bool listFailed = false;
     uint8_t* bytes = nullptr;  // storage for string bytes and the display list
-    uint16_t bytesCapacity = 0;
+    uint32_t bytesCapacity = 0;
 };
 
 // Reads one line (its newline taken off; a trailing CR is dropped here). False with the reason
 // ("expected ...") in error, always NUL-terminated. The display list is checked here too, as
 // the command line checks it before playing: its errors read "item N ('TEXT'): expected ...".
-bool readSessionLine(const char* line, uint16_t length, ReaderCall& call, char* error,
+bool readSessionLine(const char* line, uint32_t length, ReaderCall& call, char* error,
                      uint16_t errorCapacity);
 
 }  // namespace formats

@@ -25,6 +25,17 @@ TextBuilder& TextBuilder::bytes(const char* s, uint16_t length) {
     return *this;
 }
 
+TextBuilder& TextBuilder::shown(const char* s, uint16_t length) {
+    for (uint16_t i = 0; i < length; ++i) {
+        const uint8_t c = uint8_t(s[i]);
+        if (c < 0x20 || c >= 0x7F)
+            text("\\x").hex(c, 2);
+        else
+            character(char(c));
+    }
+    return *this;
+}
+
 TextBuilder& TextBuilder::unsignedDecimal(uint32_t value) {
     char digits[10];
     uint16_t n = 0;

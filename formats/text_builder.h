@@ -12,6 +12,9 @@ class TextBuilder {
     }
     TextBuilder& text(const char* s);
     TextBuilder& bytes(const char* s, uint16_t length);
+    // Bytes as a message shows them: a byte below 0x20 or from 0x7F as \xHH, so that a NUL
+    // or a control byte in what was read neither cuts nor garbles the message.
+    TextBuilder& shown(const char* s, uint16_t length);
     TextBuilder& character(char c);
     TextBuilder& unsignedDecimal(uint32_t value);
     TextBuilder& signedDecimal(int32_t value);

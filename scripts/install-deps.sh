@@ -10,7 +10,7 @@ set -euo pipefail
 purpose=${1:-test}
 demo=(cmake ninja-build g++ binutils pkg-config libpng-dev libunicorn-dev libcli11-dev zlib1g-dev)
 test=("${demo[@]}" g++-multilib clang libgtest-dev libgmock-dev libbenchmark-dev
-      dosbox  # dosbox: the DOS side's runs (CTest label dos)
+      dosbox mtools  # the DOS side's runs (CTest label dos); mtools: their full floppy
       nasm qemu-system-x86 bochs bochs-term bochsbios vgabios python3)  # the boot image, its
       # runs under QEMU and Bochs (labels qemu, bochs) and scripts/boot.sh
 ci=("${test[@]}" libclang-rt-14-dev clang-format dpkg-dev lintian)

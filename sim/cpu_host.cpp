@@ -6,6 +6,7 @@
 #include <map>
 
 #include "frame/entries.h"
+#include "image/entry_check.h"
 #include "image/mz/mz_file.h"
 #include "sim/machine.h"
 
@@ -102,6 +103,17 @@ bool CpuHost::load(const std::vector<uint8_t>& file, std::string& error, uint16_
     const uint32_t dataStart = uint32_t(dataSegment_) * 16;
     if (dataStart < imageStart || dataStart >= imageEnd) {
         error = "the data-segment word at 0x68 points outside the image";
+        return false;
+    }
+    uint16_t table[2 * ENTRY_COUNT];
+    for (uint16_t i = 0; i < 2 * ENTRY_COUNT; ++i)
+        table[i] = machine_.memory.hostReadWord(imageStart + 2u * i);
+    const int badSlot =
+        image::entryOutsideCode(table, imageStart + ENTRY_TABLE_BYTES + 2, dataStart);
+    if (badSlot >= 0) {
+        error = "entry " + std::to_string(badSlot) + " (" +
+                image::entryRoutineName(uint16_t(badSlot)) + ") points at " +
+                farText(table[2 * badSlot + 1], table[2 * badSlot]) + ", outside the image's code";
         return false;
     }
     AddressSpace& memory = machine_.memory;

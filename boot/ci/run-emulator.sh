@@ -36,6 +36,12 @@ SLOT_KB=2048
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=dos/ci/bankless-compare.sh
 . "$here/../../dos/ci/bankless-compare.sh"
+# shellcheck source=dos/ci/adapter-runs.sh
+. "$here/../../dos/ci/adapter-runs.sh"
+# shellcheck source=dos/ci/error-cases.sh
+. "$here/../../dos/ci/error-cases.sh"
+flip_offset=${VGACELL_EMULATOR_FLIP:-}
+bench_pictures=1
 
 fail() {
     echo "run-emulator: $*" >&2
@@ -182,42 +188,6 @@ compare_screen() { # NAME SCREENS NUMBER NAME.RES BENCH_PNG
     fi
 }
 
-# A service log without far pointers and paths (where memory and fonts lie differs).
-service_form() {
-    sed -E 's/\r$//; s/[0-9A-F]{4}:[0-9A-F]{4}/SEG:OFF/g; s/"[^"]*[\\/][^"]*"/"PATH"/g'
-}
-
-bench_session() { # TAG NAME.RES SESSION
-    local bench=$work/bench/$1
-    "$vgacell" run --config "$dist/$2" --font-dir "$dist" "$3" \
-        --planes "$bench.n.planes" --cells "$bench.n.cells" --png "$bench.png" > "$bench.n.out" ||
-        { echo "$3 on $2: vgacell run failed" | tee "$bench.failed" >&2; }
-    "$vgacell" run --image "$dist/VGACELL.DRV" --config "$dist/$2" --font-dir "$dist" "$3" \
-        --planes "$bench.i.planes" --cells "$bench.i.cells" > "$bench.i.out" ||
-        { echo "$3 on $2: vgacell run --image failed" | tee "$bench.failed" >&2; }
-    "$vgacell" run --config "$dist/$2" --font-dir "$dist" "$3" --trace > "$bench.trace" ||
-        { echo "$3 on $2: vgacell run --trace failed" | tee "$bench.failed" >&2; }
-    grep '^  Host' "$bench.trace" | sed 's/^  //' | service_form > "$bench.services" || true
-    bankless_view "$bench.n.planes"
-    bankless_view "$bench.i.planes"
-}
-
-# Runs FUNCTION on each line of its input (the line's words its arguments), EMULATOR_JOBS
-# (default 4) at a time; the bench's runs and the boots each have as many.
-in_parallel() { # FUNCTION
-    local line jobs=0
-    while read -r line; do
-        # shellcheck disable=SC2086
-        "$1" $line &
-        jobs=$((jobs + 1))
-        if [ $jobs -ge "${EMULATOR_JOBS:-4}" ]; then
-            wait -n || true
-            jobs=$((jobs - 1))
-        fi
-    done
-    wait
-}
-
 # The DOS folder's files, for a manifest.
 dist_files() {
     local file
@@ -242,34 +212,19 @@ boot_one() { # MANIFEST OUT
 }
 
 run_sessions() { # [--sessions DIR]... [--demo DEMO_SESSION] NAME.RES...
-    local session base folder=0 demo="" res run status=0 flags
-    local hosts=() doses=() files=()
+    local session res run status=0 flags
     flags=$(key_flags)
-    while [ "${1:-}" = --sessions ]; do
-        folder=$((folder + 1))
-        for session in "$2"/*.txt; do
-            base=$(basename "$session" .txt)
-            base=${base^^}
-            [ ${#base} -le 8 ] || fail "$session: a DOS file name has at most 8 characters"
-            files+=("file SESS\\D$folder\\$base.TXT $session")
-            hosts+=("$session")
-            doses+=("SESS\\D$folder\\$base.TXT")
-        done
-        shift 2
-    done
-    if [ "${1:-}" = --demo ]; then
-        demo=$2
-        shift 2
-    fi
+    read_session_list "$@"
     mkdir -p "$work/bench" "$work/boots"
     : > "$work/runs"
     : > "$work/boot-list"
-    for res in "$@"; do
-        [ -f "$dist/$res" ] || fail "$res is not in $dist"
+    for res in "${configs[@]}"; do
         local manifest=$work/boots/${res%.RES}.manifest
         {
             dist_files
-            printf '%s\n' "${files[@]}"
+            for session in "${!hosts[@]}"; do
+                echo "file ${doses[$session]} ${hosts[$session]}"
+            done
             echo "folder OUT"
             run=0
             for session in "${!hosts[@]}"; do
@@ -285,18 +240,17 @@ run_sessions() { # [--sessions DIR]... [--demo DEMO_SESSION] NAME.RES...
         } > "$manifest"
         echo "$manifest $work/boots/${res%.RES}" >> "$work/boot-list"
     done
-    local started=$SECONDS
-    (cut -d' ' -f1-3 "$work/runs" | in_parallel bench_session) &
+    local started=$SECONDS jobs=${EMULATOR_JOBS:-4}
+    (cut -d' ' -f1-3 "$work/runs" | bench_sessions "$jobs") &
     local bench_pid=$!
-    (in_parallel boot_one < "$work/boot-list")
+    (in_parallel "$jobs" boot_one < "$work/boot-list")
     echo "$emulator ran $(wc -l < "$work/runs") runs in $(wc -l < "$work/boot-list") boots" \
         "in $((SECONDS - started)) s"
-    wait $bench_pid
-    ! ls "$work"/bench/*.failed > /dev/null 2>&1 || fail "the bench's runs failed"
-    local flipped=0 tag boot number
+    wait $bench_pid || fail "the bench's runs failed"
+    local tag boot number
     while read -r tag res session boot number; do
-        local bench=$work/bench/$tag out=$work/boots/$boot name code
-        name="$(basename "$(dirname "$session")")/$(basename "$session") on $res"
+        local bench=$work/bench/$tag out=$work/boots/$boot name code screen=()
+        name=$(session_name "$session" "$res")
         if [ -f "$out.failed" ]; then
             echo "$name: the boot failed:"
             sed 's/^/  /' "$out.log"
@@ -311,61 +265,28 @@ run_sessions() { # [--sessions DIR]... [--demo DEMO_SESSION] NAME.RES...
             status=1
             continue
         fi
-        if [ -n "${VGACELL_EMULATOR_FLIP:-}" ] && [ $flipped -eq 0 ] && [ ! -f "$work/flip" ]; then
-            flip_byte "$dump/PLANES.BIN" "$VGACELL_EMULATOR_FLIP"
-            touch "$work/flip"
-        fi
-        local build_tag label build_status=0
-        for build_tag in n i; do
-            label="$name, $([ $build_tag = n ] && echo native || echo image)"
-            compare_planes "$label" "$dump/PLANES.BIN" "$bench.$build_tag.planes" || build_status=1
-            compare_files "$label" cells "$dump/CELLS.BIN" "$bench.$build_tag.cells" || build_status=1
-            compare_files "$label" results "$dump/RESULTS.TXT" "$bench.$build_tag.out" ||
-                build_status=1
-        done
-        if [ "$emulator" = qemu ]; then
-            compare_screen "$name" "$out/screens" "$number" "$res" "$bench.png" || build_status=1
-        fi
         if [ -n "${VGACELL_EMULATOR_SCREENS:-}" ]; then
             local last
             last=$(find "$out/screens" -name "run-$number-*.png" | sort -V | tail -1)
             [ -z "$last" ] || cp "$last" "$VGACELL_EMULATOR_SCREENS/${res%.RES}-$(basename \
                 "$(dirname "$session")")-$(basename "$session" .txt).png"
         fi
-        service_form < "$dump/SERVICES.TXT" > "$bench.emulator-services"
-        if ! cmp -s "$bench.emulator-services" "$bench.services"; then
-            echo "$name: the host services called differ from run --trace (< $emulator, > bench):"
-            diff "$bench.emulator-services" "$bench.services" | head -6
-            build_status=1
-        fi
-        if [ $build_status -eq 0 ]; then
-            echo "$name: equal"
-            if [ $flipped -eq 0 ]; then
-                check_a_flipped_byte_fails "$name" "$dump/PLANES.BIN" "$bench.n.planes" \
-                    "$dump/CELLS.BIN" "$bench.n.cells"
-                flipped=1
-            fi
-        fi
-        [ $build_status -eq 0 ] || status=1
+        [ "$emulator" != qemu ] ||
+            screen=(compare_screen "$name" "$out/screens" "$number" "$res" "$bench.png")
+        compare_session "$name" "$dump" "$bench" "${screen[@]}" || status=1
     done < "$work/runs"
     return $status
 }
 
 run_vga() { # SEED:COUNT...
-    local stream=$build/vgacell_vga_stream pair seed count run=0 status=0 tag
+    local seed count status=0 tag
     local allow=$here/allow-$emulator.txt compare=$build/vgacell_vga_compare
-    [ -x "$stream" ] || fail "$stream is missing: build the tree first"
     [ -x "$compare" ] || fail "$compare is missing: build the tree first"
     [ -f "$allow" ] || fail "$allow is missing"
     mkdir -p "$work/bench" "$work/boots"
-    : > "$work/runs"
+    write_streams "$work/bench" "$@"
     : > "$work/boot-list"
-    for pair in "$@"; do
-        seed=${pair%%:*}
-        count=${pair#*:}
-        run=$((run + 1))
-        tag=$(printf 'V%03d' $run)
-        "$stream" "$seed" "$count" > "$work/bench/$tag.TXT"
+    while read -r tag seed count; do
         # One boot a stream, so that the streams run side by side.
         {
             dist_files
@@ -374,11 +295,10 @@ run_vga() { # SEED:COUNT...
             echo "run - VCHOST.EXE /VGA $tag.TXT OUT\\$tag"
         } > "$work/boots/$tag.manifest"
         echo "$work/boots/$tag.manifest $work/boots/$tag" >> "$work/boot-list"
-        echo "$tag $seed $count" >> "$work/runs"
-    done
+    done < "$work/runs"
     local started=$SECONDS
-    in_parallel boot_one < "$work/boot-list"
-    echo "$emulator ran $run operation streams in $((SECONDS - started)) s"
+    in_parallel "${EMULATOR_JOBS:-4}" boot_one < "$work/boot-list"
+    echo "$emulator ran $# operation streams in $((SECONDS - started)) s"
     while read -r tag seed count; do
         local name="stream $seed ($count operations)" out=$work/boots/$tag equal=1 code
         code=$(exit_code_of "$out" 1)
@@ -389,21 +309,13 @@ run_vga() { # SEED:COUNT...
             continue
         fi
         local planes=$out/files/C/OUT/$tag/PLANES.BIN plane at a b
-        if [ -n "${VGACELL_EMULATOR_FLIP:-}" ] && [ "$tag" = V001 ]; then
-            flip_byte "$planes" "$VGACELL_EMULATOR_FLIP"
-        fi
+        plant_flip "$planes"
         # The bench's model with the emulator's listed deviations: every read and plane byte.
         "$compare" "$work/bench/$tag.TXT" "$out/files/C/OUT/$tag/READS.TXT" "$allow" \
             --planes "$planes" | sed "s|^|$name: |" || equal=0
         if [ $equal -eq 1 ]; then echo "$name: equal"; else status=1; fi
     done < "$work/runs"
     return $status
-}
-
-trim() {
-    local text=$1
-    text=${text#"${text%%[![:space:]]*}"}
-    printf '%s' "${text%"${text##*[![:space:]]}"}"
 }
 
 run_errors() { # CASE_DIR
@@ -418,35 +330,16 @@ run_errors() { # CASE_DIR
     } > "$manifest"
     : > "$work/runs"
     while IFS='|' read -r code arguments expected; do
-        code=$(trim "$code")
-        if [ -z "$code" ] || [ "${code:0:1}" = "#" ]; then continue; fi
-        arguments=$(trim "$arguments")
         run=$((run + 1))
         echo "run key-at-once VCHOST.EXE $arguments" >> "$manifest"
         printf '%s|%s|%s|%s\n' "$run" "$code" "$arguments" "$expected" >> "$work/runs"
-    done < "$cases/cases.txt"
+    done < <(read_cases "$cases/cases.txt")
     local started=$SECONDS
     boot_run "$manifest" "$out" || fail "the boot failed"
     echo "$emulator ran $run command lines in $((SECONDS - started)) s"
     while IFS='|' read -r run code arguments expected; do
-        expected=$(trim "$expected")
-        local got log=$out/files/console-$run.txt
-        got=$(exit_code_of "$out" "$run")
-        if [ "$got" != "$code" ]; then
-            echo "VCHOST $arguments: exit code $got, expected $code; it printed:"
-            sed 's/\r$//; s/^/  /' "$log" 2> /dev/null || true
-            status=1
-        elif [ -z "$expected" ] && [ "$code" = 0 ] && [ -s "$log" ]; then
-            echo "VCHOST $arguments: a clean run printed:"
-            sed 's/\r$//; s/^/  /' "$log"
-            status=1
-        elif [ -n "$expected" ] && ! tr -d '\r' < "$log" | grep -qF -- "$expected"; then
-            echo "VCHOST $arguments: expected '$expected' in what it printed:"
-            sed 's/\r$//; s/^/  /' "$log"
-            status=1
-        else
-            echo "VCHOST $arguments: exit code $code${expected:+, $expected}"
-        fi
+        check_case "$arguments" "$code" "$expected" "$(exit_code_of "$out" "$run")" \
+            "$out/files/console-$run.txt" || status=1
     done < "$work/runs"
     return $status
 }

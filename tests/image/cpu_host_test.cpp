@@ -14,8 +14,11 @@
 
 namespace {
 
+using test::DATA_PARAGRAPH;
+using test::putWord;
 using test::SLOT_WITH_TWO_WORDS;
 using test::SLOT_WITHOUT_WORDS;
+using test::tinyImage;
 using test::TinyMachine;
 
 TEST(CpuHost, FarCallOutReachesTheHostGateWithItsWordsAndResult) {
@@ -163,6 +166,34 @@ TEST(CpuHost, RefusesFilesThatAreNotDriverImages) {
     error.clear();
     EXPECT_FALSE(cpu.load(image::writeMz(std::vector<uint8_t>(0x40), {}), error));
     EXPECT_NE(error.find("too short"), std::string::npos) << error;
+}
+
+// A call through a pointer outside the code would run bytes that are not code (with the table
+// zeroed, the image's own start); the load refuses it, naming the slot.
+TEST(CpuHost, RefusesAnEntryTableThatPointsOutsideTheCode) {
+    const struct {
+        const char* what;
+        uint16_t slot;
+        uint16_t offset;  // the slot's pointer; -1: every slot zero
+        const char* expected;
+    } cases[] = {
+        {"every slot zero", 0xFFFF, 0, "entry 0 (DrvGetInfo) points at 0400:0000"},
+        {"into the table", 6, 0x0010, "entry 6 (DrvWriteText) points at 0400:0010"},
+        {"into the data", 25, DATA_PARAGRAPH * 16, "entry 25 (DrvNop2) points at 0400:0300"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        image::MzFile file;
+        std::string error;
+        ASSERT_TRUE(image::readMz(tinyImage({0xCB}), file, error)) << error;
+        for (uint16_t slot = 0; slot < ENTRY_COUNT; ++slot)
+            if (c.slot == 0xFFFF || slot == c.slot) putWord(file.loadModule, slot * 4u, c.offset);
+        sim::Machine machine;
+        sim::CpuHost cpu{machine};
+        EXPECT_FALSE(cpu.load(image::writeMz(file.loadModule, file.relocations), error));
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+        EXPECT_NE(error.find("outside the image's code"), std::string::npos) << error;
+    }
 }
 
 }  // namespace

@@ -4,8 +4,6 @@
 // splits such accesses, told from a probe, and that the release is the one it was told from.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -19,28 +17,23 @@ using sim::CpuEngineKind;
 using test::SLOT_WITHOUT_WORDS;
 using test::TinyMachine;
 
-// head, access, tail in one vector sized first. (Not by growing a vector made from a list:
-// GCC 12 at -O3 sees that copy write past its end, where it does not.)
-std::vector<uint8_t> framed(std::initializer_list<uint8_t> head, const std::vector<uint8_t>& access,
-                            std::initializer_list<uint8_t> tail) {
-    std::vector<uint8_t> code(head.size() + access.size() + tail.size());
-    auto at = std::copy(head.begin(), head.end(), code.begin());
-    at = std::copy(access.begin(), access.end(), at);
-    std::copy(tail.begin(), tail.end(), at);
-    return code;
-}
-
 // Each procedure's copy of the code has 16 bytes.
 // mov ax, 0A000h; mov fs, ax; the access; retf
 std::vector<uint8_t> inTheWindow(std::vector<uint8_t> access) {
-    return framed({0xB8, 0x00, 0xA0, 0x8E, 0xE0}, access, {0xCB});
+    std::vector<uint8_t> code = {0xB8, 0x00, 0xA0, 0x8E, 0xE0};
+    for (uint8_t byte : access) code.push_back(byte);
+    code.push_back(0xCB);
+    return code;
 }
 
 // push cs; pop ds; the access; push eax; pop ax; pop dx; retf. The data reached lies past the
 // code's pages, where Unicorn reaches the bench through its callbacks too.
 constexpr uint16_t FAR_DATA = 0x1010;  // CS-relative; the data segment starts at 0x300
 std::vector<uint8_t> inTheData(std::vector<uint8_t> access) {
-    return framed({0x0E, 0x1F}, access, {0x66, 0x50, 0x58, 0x5A, 0xCB});
+    std::vector<uint8_t> code = {0x0E, 0x1F};
+    for (uint8_t byte : access) code.push_back(byte);
+    for (uint8_t byte : {0x66, 0x50, 0x58, 0x5A, 0xCB}) code.push_back(byte);
+    return code;
 }
 
 TEST(SplitAccess, EachByteReachesTheBenchOnceOnBothEngines) {

@@ -163,7 +163,7 @@ TEST_F(RunCommand, ADriverThatDoesNotOpenFails) {
 // Sessions of the DOS runs (tests/dos/sessions/) on the 16-bit image in the emulated CPU: the
 // same planes, cells and printed results as the native build.
 TEST_F(RunCommand, TheImageGivesTheSameResultsAsTheNativeBuild) {
-    const char* const sessions[] = {"text", "move", "fields", "results", "cursor"};
+    const char* const sessions[] = {"text", "move", "fields", "results", "cursor", "reopens"};
     for (const char* name : sessions) {
         SCOPED_TRACE(name);
         const std::string s =

@@ -37,7 +37,9 @@ ReplayOperation::Kind kindOf(formats::ReplayKind kind) {
 
 bool parseReplayScript(const std::string& path, const std::string& text,
                        std::vector<ReplayOperation>& operations, std::string& error) {
-    std::istringstream lines(text);
+    // A DOS end-of-file byte (^Z) as the last byte ends the text, as DOS text files carry it.
+    std::istringstream lines(
+        !text.empty() && text.back() == '\x1A' ? text.substr(0, text.size() - 1) : text);
     int lineNumber = 0;
     for (std::string line; std::getline(lines, line);) {
         ++lineNumber;

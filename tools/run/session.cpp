@@ -103,7 +103,9 @@ bool parseSession(const std::string& path, const std::string& text, Session& ses
                   std::string& error) {
     session.path = path;
     session.calls.clear();
-    std::istringstream in(text);
+    // A DOS end-of-file byte (^Z) as the last byte ends the text, as DOS text files carry it.
+    std::istringstream in(!text.empty() && text.back() == '\x1A' ? text.substr(0, text.size() - 1)
+                                                                 : text);
     std::string line;
     int number = 0;
     std::vector<uint8_t> storage;
@@ -114,25 +116,20 @@ bool parseSession(const std::string& path, const std::string& text, Session& ses
             error = path + ":" + std::to_string(number) + ": " + message;
             return false;
         };
-        // The reader's lengths are 16-bit: a longer line is read up to its comment, which
-        // must come within them.
-        const std::string text = line.size() > 0xFFFF ? withoutComment(line) : line;
-        if (text.size() > 0xFFFF)
-            return fail("expected a line of at most 65535 bytes before its comment");
-        storage.assign(text.size() + 2, 0);
+        storage.assign(line.size() + 2, 0);
         formats::ReaderCall read;
         read.bytes = storage.data();
-        read.bytesCapacity = uint16_t(std::min<size_t>(storage.size(), 0xFFFF));
+        read.bytesCapacity = uint32_t(storage.size());
         char message[512];
         // The display list is the player's to report, after the whole session has parsed.
-        if (!formats::readSessionLine(text.data(), uint16_t(text.size()), read, message,
+        if (!formats::readSessionLine(line.data(), uint32_t(line.size()), read, message,
                                       sizeof message) &&
             !read.listFailed)
             return fail(withSuggestion(shownMessage(message)));
         if (read.entry == nullptr) continue;
-        SessionCall call = sessionCall(read, text);
+        SessionCall call = sessionCall(read, line);
         call.line = number;
-        call.text = withoutComment(text);
+        call.text = withoutComment(line);
         session.calls.push_back(std::move(call));
     }
     return true;
