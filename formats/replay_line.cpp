@@ -148,7 +148,9 @@ class LineParser {
         while (digits < 8 && (limit >> (4 * digits)) != 0) ++digits;
         TextBuilder lower(hexDigits_, sizeof hexDigits_);
         lower.hex(limit, digits);
-        for (uint16_t i = 0; i < lower.length(); ++i)
+        // The builder keeps its length inside the array; the bound says so again for GCC 12,
+        // which at -O3 cannot see it and warns of a write past the end.
+        for (uint16_t i = 0; i < lower.length() && i + 1u < sizeof hexDigits_; ++i)
             if (hexDigits_[i] >= 'A') hexDigits_[i] = char(hexDigits_[i] - 'A' + 'a');
         out_.text(hexDigits_).text("), got '").shown(word.at, word.length).character('\'');
         return false;

@@ -130,7 +130,9 @@ void result(TextBuilder& out, const ServiceCallRecord& call, const ServiceMemory
     const Words w{call.words, call.count};
     const uint32_t r = call.result;
     switch (call.offset) {
-        case HOST_ALLOC_OBJECT:
+        case HOST_ALLOC_OBJECT:  // a handle, in the form the other services' arguments give it
+            doubleWordText(out.text(" -> "), r);
+            return;
         case HOST_GFX_64:
         case HOST_GFX_68:
         case HOST_GFX_6C:

@@ -56,12 +56,15 @@ uint32_t HostModel::openFile(std::span<const uint16_t> words) {
         !plainName(path.substr(prefix.size())))
         return 0;
     OpenFile file;
-    const auto added = addedFiles_.find(path.substr(prefix.size()));
+    file.name = path.substr(prefix.size());
+    const auto added = addedFiles_.find(file.name);
     if (added != addedFiles_.end()) {
         file.bytes = &added->second;
+        file.size = added->second.size();
     } else {
         std::error_code ignored;
         if (!std::filesystem::is_regular_file(path, ignored)) return 0;
+        file.size = std::filesystem::file_size(path, ignored);
         file.disk.rdbuf()->pubsetbuf(nullptr, 0);  // unbuffered: read what the driver asks
         file.disk.open(path, std::ios::binary);
         if (!file.disk) return 0;
@@ -108,8 +111,21 @@ uint32_t HostModel::closeFile(std::span<const uint16_t> words) {
     const uint32_t linear = linearAddress(variable);
     const uint32_t id =
         uint32_t(memory_.hostReadWord(linear)) | uint32_t(memory_.hostReadWord(linear + 2)) << 16;
-    if (files_.erase(id) == 0)
+    const auto found = files_.find(id);
+    if (found == files_.end()) {
         problem("HostCloseFile of file " + hexText(id) + ", which is not open");
+        return 0;
+    }
+    // The driver reads its font whole in the size its configuration gives; a file of
+    // another size is most often a font of another glyph height, whose glyphs it then
+    // draws from the wrong lines.
+    const OpenFile& file = found->second;
+    if (file.position != 0 && file.position < file.size)
+        warnings_.push_back(file.name + " is " + std::to_string(file.size) +
+                            " bytes, but the driver read " + std::to_string(file.position) +
+                            " (the configuration's glyphCount x glyphHeight): a font of another "
+                            "glyph height?");
+    files_.erase(found);
     return 0;
 }
 

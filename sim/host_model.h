@@ -121,6 +121,9 @@ class HostModel {
     uint16_t shortReadLimit = 0xFFFF;  // HostReadFile delivers at most this many bytes a call
     bool shortReadSucceeds = false;    // a host that answers 0 for a short read too
     size_t openFileCount() const { return files_.size(); }
+    // What the host noticed that is not the driver's fault: a file closed with bytes the
+    // driver did not read (a font file that is not glyphCount x glyphHeight bytes).
+    const std::vector<std::string>& warnings() const { return warnings_; }
 
     // ---- Video window --------------------------------------------------------------------
     uint16_t mappedSegment = 0;  // when nonzero, HostMapSegment writes it into the word
@@ -207,10 +210,13 @@ class HostModel {
     std::vector<HostBlock> blocks_;
     std::vector<std::string> problems_;  // double or mismatched returns, as they happen
     struct OpenFile {
+        std::string name;
+        uint64_t size = 0;
         const std::vector<uint8_t>* bytes = nullptr;  // an added file; else read from disk
         std::ifstream disk;
         size_t position = 0;
     };
+    std::vector<std::string> warnings_;
     std::map<uint32_t, OpenFile> files_;
     uint32_t nextFile_ = 0x00F10001;
     std::string fileRoot_;

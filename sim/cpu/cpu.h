@@ -68,9 +68,11 @@ class Bus {
     // through read() and write(), byte by byte in that order.
     virtual void copy(uint32_t to, uint32_t from, unsigned size, uint32_t count) {
         for (uint32_t i = 0; i < count; ++i, to += size, from += size) {
+            // Elements are at most 4 bytes; the bound says so again for GCC 12, which at -O3
+            // cannot see it and warns of a write past the array.
             uint8_t element[4];
-            for (unsigned b = 0; b < size; ++b) element[b] = read(from + b);
-            for (unsigned b = 0; b < size; ++b) write(to + b, element[b]);
+            for (unsigned b = 0; b < size && b < sizeof element; ++b) element[b] = read(from + b);
+            for (unsigned b = 0; b < size && b < sizeof element; ++b) write(to + b, element[b]);
         }
     }
     virtual void fill(uint32_t to, uint32_t value, unsigned size, uint32_t count) {

@@ -42,11 +42,11 @@ struct TestBus : sim::cpu::Bus {
         return text;
     }
     uint8_t read(uint32_t linear) override {
-        log.push_back("r" + hex(linear));
+        log.push_back(hex(linear).insert(0, 1, 'r'));  // not "r" + ...: GCC 12 warns there
         return memory[linear];
     }
     void write(uint32_t linear, uint8_t value) override {
-        log.push_back("w" + hex(linear));
+        log.push_back(hex(linear).insert(0, 1, 'w'));
         memory[linear] = value;
     }
     void pastSegmentEnd(uint16_t segment, uint32_t offset, unsigned size, bool write) override {

@@ -82,7 +82,8 @@ TEST(SessionParse, DosEndOfFileByteAndControlBytes) {
     EXPECT_FALSE(tools::parseSession("s.txt", "Nop\r\n\x1A\r\nNop\r\n", session, error));
     EXPECT_EQ(error, "s.txt:2: expected an entry name, found '\\x1A'");
     EXPECT_FALSE(tools::parseSession("s.txt", std::string("Nop\0\n", 5), session, error));
-    EXPECT_EQ(error, "s.txt:1: expected an entry name, found 'Nop\\x00'");
+    // The name it begins is offered: the stray byte is what differs.
+    EXPECT_EQ(error, "s.txt:1: expected an entry name, found 'Nop\\x00'; did you mean 'Nop'?");
     EXPECT_FALSE(tools::parseSession("s.txt", "SetPosition 1 \x01\n", session, error));
     EXPECT_EQ(error, "s.txt:1: expected a word (0 to 65535, decimal or 0x hex), found '\\x01'");
 }

@@ -49,7 +49,12 @@ bool writeInPlace(const std::string& path, const std::vector<uint8_t>& bytes, st
 // The temporary file beside target: ".NAME.XXXXXX" in its folder.
 std::string temporaryBeside(const fs::path& target) {
     const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    return (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    // Appended piece by piece: GCC 12 at -O3 sees an overlapping copy in a literal +
+    // temporary string that cannot overlap.
+    std::string name = ".";
+    name += target.filename().string();
+    name += ".XXXXXX";
+    return (folder / name).string();
 }
 
 mode_t newFileMode() {

@@ -190,6 +190,11 @@ long glyphFor(const PsfFont& font, uint32_t code) {
 
 }  // namespace
 
+bool hasCp437Glyph(const PsfFont& font, uint8_t code) {
+    const uint32_t wanted = cp437ToUnicode(code);
+    return glyphFor(font, wanted) >= 0 || glyphFor(font, alternative(wanted)) >= 0;
+}
+
 bool reorderCp437(const std::vector<PsfFont>& fonts, PsfFont& ordered, std::vector<int>& missing,
                   std::string& error) {
     for (const PsfFont& font : fonts) {

@@ -226,7 +226,9 @@ std::string openFailureText(int16_t status, sim::HostModel& host, size_t firstCa
     if (failed != nullptr) {
         std::string what = failed->name;
         if (failed->offset == HOST_RESOLVE_FILE || failed->offset == HOST_OPEN_FILE)
-            what += " " + nameArgument(host, *failed, 2, &fonts);
+            // Appended apart: GCC 12 at -O3 sees an overlapping copy in a literal + temporary
+            // string that cannot overlap.
+            what += ' ', what += nameArgument(host, *failed, 2, &fonts);
         text += ": " + what + ": " + failureReason(host, *failed, fonts);
     } else if (!detail.empty()) {
         text += ": " + detail;

@@ -10,6 +10,7 @@
 #include "sim/cpu_host.h"
 #include "tools/common/embedded_defaults.h"
 #include "tools/common/files.h"
+#include "tools/common/number_check.h"
 #include "tools/config/config_load.h"
 #include "tools/config/shipped_configs.h"
 
@@ -107,7 +108,7 @@ void addRunOptions(CLI::App& command, RunOptions& options, RunOptionSet set) {
         ->type_name("OUT");
     command.add_option("--scale", player.picture.scale, "enlarge the pictures N times (1-16)")
         ->type_name("N")
-        ->check(CLI::Range(1, 16).description(""));
+        ->check(wholeNumberIn(1, 16));
     command.add_flag("--aspect", player.picture.aspect,
                      "draw 200- and 350-line modes at the 4:3 shape of the screen");
     if (set == RunOptionSet::RUN) {
@@ -190,6 +191,8 @@ int playSessionText(RunOptions& options, const std::string& path, const std::str
     if (!player.check(session, error)) return commandFailed(command, error);
     std::vector<std::string> problems;
     const bool clean = player.play(session, problems);
+    for (const std::string& warning : machine.host.warnings())
+        std::fprintf(stderr, "%s: warning: %s\n", command, warning.c_str());
     for (const std::string& problem : problems) commandFailed(command, problem);
     return clean ? EXIT_DONE : EXIT_FAILED;
 }

@@ -6,10 +6,55 @@
 #include "formats/session_entries.h"
 #include "formats/session_line.h"
 #include "tools/common/message_text.h"
+#include "tools/common/suggest.h"
 
 namespace tools {
 
 namespace {
+
+std::vector<std::string> entryNames() {
+    std::vector<std::string> names;
+    for (uint16_t i = 0; i < formats::ENTRY_ROW_COUNT; ++i)
+        names.push_back(formats::ENTRY_ROWS[i].name);
+    return names;
+}
+
+// The reader's refusal of a name, with the entries it may stand for ("writetext").
+std::string withSuggestion(const std::string& message) {
+    const std::string refused = "expected an entry name, found '";
+    if (message.rfind(refused, 0) != 0 || message.back() != '\'') return message;
+    const std::string word = message.substr(refused.size(), message.size() - refused.size() - 1);
+    return message + didYouMean(word, entryNames());
+}
+
+// The names of each entry's number arguments, in the order the host pushes them, for the
+// help (the entry table itself has only their kinds).
+struct NumberNames {
+    const char* entry;
+    const char* names[6];
+};
+constexpr NumberNames NUMBER_NAMES[] = {
+    {"SetPosition", {"COLUMN", "ROW"}},
+    {"WriteText", {"COLOUR"}},
+    {"WriteField", {"COLOUR", "LEAD", "WIDTH"}},
+    {"SetBackground", {"WIDTH", "ROWS", "GROUP"}},
+    {"FillBlank", {"WIDTH", "ROWS", "GROUP"}},
+    {"Erase", {"WIDTH", "ROWS"}},
+    {"MoveBlock", {"WIDTH", "ROWS", "COLUMN", "ROW"}},
+    {"TextFit", {"WIDTH"}},
+    {"CursorShape", {"SHAPE", "SPARE"}},
+    {"Relay68", {"W1", "W2", "W3"}},
+    {"Relay64", {"W1", "W2"}},
+    {"Relay6C", {"W1", "W2", "W3", "W4", "W5", "W6"}},
+    {"Nop2", {"IGNORED1", "IGNORED2"}},
+};
+
+std::string numberName(const char* entry, int index) {
+    for (const NumberNames& row : NUMBER_NAMES)
+        if (std::string(row.entry) == entry && index < 6 && row.names[index] != nullptr)
+            return row.names[index];
+    return "WORD";
+}
 
 // The call the reader made of a line into the session's own form.
 SessionCall sessionCall(const formats::ReaderCall& read, const std::string& line) {
@@ -80,7 +125,7 @@ bool parseSession(const std::string& path, const std::string& text, Session& ses
         if (!formats::readSessionLine(line.data(), uint32_t(line.size()), read, message,
                                       sizeof message) &&
             !read.listFailed)
-            return fail(shownMessage(message));
+            return fail(withSuggestion(shownMessage(message)));
         if (read.entry == nullptr) continue;
         SessionCall call = sessionCall(read, line);
         call.line = number;
@@ -96,16 +141,18 @@ std::string sessionEntryList() {
     for (uint16_t i = 0; i < formats::ENTRY_ROW_COUNT; ++i) {
         list += "  ";
         list += entries[i].name;
+        int numbers = 0;
         for (const char* p = entries[i].params; *p; ++p) {
             switch (*p) {
                 case 'w':
-                    list += " WORD";
-                    break;
                 case 's':
-                    list += " SIGNED";
+                    // Appended apart: GCC 12 at -O3 sees an overlapping copy in a literal +
+                    // temporary string that cannot overlap.
+                    list += ' ';
+                    list += numberName(entries[i].name, numbers++);
                     break;
                 case 'p':
-                    list += " SEG:OFF|\"STRING\"";
+                    list += " CONTEXT";
                     break;
                 case 't':
                     list += " \"TEXT\"";
@@ -117,6 +164,7 @@ std::string sessionEntryList() {
         }
         list += "\n";
     }
+    list += "(numbers are words, LEAD is signed; CONTEXT is SEG:OFF or a \"STRING\")\n";
     return list;
 }
 

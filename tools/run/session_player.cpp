@@ -198,6 +198,11 @@ FarPtr SessionPlayer::cellBlock() const {
 SessionPlayer::Screen SessionPlayer::takeScreen() {
     Screen screen;
     screen.taken = true;
+    const uint32_t shownPlaneBytes = uint32_t(options_.shownPlanes.size() / 4);
+    for (int plane = 0; plane < 4 && shownPlaneBytes != 0; ++plane)
+        for (uint32_t offset = 0; offset < shownPlaneBytes; ++offset)
+            machine_.vga.setPlaneByte(
+                plane, offset, options_.shownPlanes[size_t(plane) * shownPlaneBytes + offset]);
     if (!options_.pngPath.empty()) screen.frame = machine_.vga.visibleFrame();
     if (!options_.planesPath.empty()) {
         screen.planes.reserve(4 * 0x20000);
@@ -219,6 +224,15 @@ void SessionPlayer::writeOutputs(const Screen& screen, std::vector<std::string>&
                                ": the driver never opened, so there is no screen to show");
     }
     if (!screen.taken) return;
+    const size_t shownPlaneBytes = options_.shownPlanes.size() / 4;
+    const size_t frameBytes = size_t(screen.frame.width) * size_t(screen.frame.height) / 8;
+    if (shownPlaneBytes != 0 && frameBytes > shownPlaneBytes) {
+        problems.push_back("the planes hold " + std::to_string(shownPlaneBytes) +
+                           " bytes each (an adapter without the bank register), but this mode "
+                           "shows " +
+                           std::to_string(frameBytes));
+        return;
+    }
     if (!options_.pngPath.empty() &&
         !writeFramePng(options_.pngPath, screen.frame, options_.picture, error))
         problems.push_back(error);
@@ -241,6 +255,15 @@ bool SessionPlayer::writeFrame(size_t index, const std::string& entry,
     if (writeFramePng(path, machine_.vga.visibleFrame(), options_.picture, error)) return true;
     problems.push_back(error);
     return false;
+}
+
+void SessionPlayer::printStats(const std::string& what, const sim::VgaCounters& before) {
+    if (!options_.stats || out_ == nullptr) return;
+    const sim::VgaCounters& after = machine_.vga.counters;
+    std::fprintf(out_, "stats %s: port writes %llu, video reads %llu, video writes %llu\n",
+                 what.c_str(), (unsigned long long)(after.portWrites - before.portWrites),
+                 (unsigned long long)(after.videoReads - before.videoReads),
+                 (unsigned long long)(after.videoWrites - before.videoWrites));
 }
 
 void SessionPlayer::printTrace(const std::string& heading, size_t firstCall,
@@ -275,6 +298,7 @@ bool SessionPlayer::play(const Session& session, std::vector<std::string>& probl
     uint8_t mode = machine_.bios.getMode();
     const bool opened = openDriver(problems, 0);
     printTrace("", firstCall, start, mode);
+    printStats("open", start);
     Screen last;  // as it stood before the last close
     for (size_t i = 0; opened && i < session.calls.size(); ++i) {
         const SessionCall& call = session.calls[i];
@@ -303,15 +327,7 @@ bool SessionPlayer::play(const Session& session, std::vector<std::string>& probl
         // The bytes a call was handed live as long as the call.
         for (uint32_t block : callBlocks_) machine_.memory.release(block);
         callBlocks_.clear();
-        if (options_.stats && out_ != nullptr) {
-            const sim::VgaCounters& after = machine_.vga.counters;
-            std::fprintf(out_,
-                         "stats %d %s: port writes %llu, video reads %llu, video writes %llu\n",
-                         call.line, call.entry.c_str(),
-                         (unsigned long long)(after.portWrites - before.portWrites),
-                         (unsigned long long)(after.videoReads - before.videoReads),
-                         (unsigned long long)(after.videoWrites - before.videoWrites));
-        }
+        printStats(std::to_string(call.line) + " " + call.entry, before);
         // A frame that cannot be written ends the session: the next would fail the same way.
         if (!options_.framesDir.empty() && !writeFrame(i + 1, call.entry, problems)) break;
     }
@@ -322,6 +338,7 @@ bool SessionPlayer::play(const Session& session, std::vector<std::string>& probl
         mode = machine_.bios.getMode();
         closeDriver();
         printTrace(tracing ? "close (the session's end)" : "", firstCall, before, mode);
+        printStats("close", before);
     }
     writeOutputs(last, problems);
     if (options_.stats && out_ != nullptr) {
