@@ -3,6 +3,7 @@
 #include "host/host_services.h"
 #include "dos/dos.h"
 #include "dos/host_state.h"
+#include "dos/output.h"
 #include "hw/hw.h"
 
 // In dos/start.S: the far call into the driver, and the service stubs as (offset, stub) pairs.
@@ -256,6 +257,12 @@ uint32_t closeFileService(const Words& w) {
         problem(out.str());
         return 0;
     }
+    // The driver reads its font whole, in the size its configuration gives; bytes left over
+    // are most often a font of another glyph height, whose glyphs it draws from the wrong lines.
+    uint8_t extra = 0;
+    if (readFile(file->dosHandle, nearToFar(&extra), 1) == 1)
+        say("VCHOST: warning: the font file is longer than the driver read (the configuration's "
+            "glyphCount x glyphHeight): a font of another glyph height?");
     closeFile(file->dosHandle);
     file->open = false;
     return 0;

@@ -33,3 +33,7 @@ dd if=/dev/zero of="$drive/ZEROED.DRV" bs=1 seek="$module" count=104 conv=notrun
 awk 'BEGIN { for (i = 0; i < 6000; ++i) print "GetInfo" }' > "$sessions/FULL.TXT"
 rm -f "$drive/../full.img"
 mformat -C -f 360 -i "$drive/../full.img" ::
+
+# The 16-line font under the 14-line font's name: the driver reads 14 lines a glyph of it.
+mkdir -p "$drive/WRONGH"
+cp "$drive/TERM8X16.FNT" "$drive/WRONGH/TERM8X14.FNT"
