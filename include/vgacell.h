@@ -27,7 +27,8 @@ typedef __UINT16_TYPE__ vc_u16;
 typedef __INT16_TYPE__ vc_i16;
 typedef __UINT32_TYPE__ vc_u32;
 typedef vc_u32 VC_FARPTR;
-#define VC_MK_FP(segment, offset) ((VC_FARPTR)(((vc_u32)(vc_u16)(segment) << 16) | (vc_u16)(offset)))
+#define VC_MK_FP(segment, offset) \
+    ((VC_FARPTR)(((vc_u32)(vc_u16)(segment) << 16) | (vc_u16)(offset)))
 #define VC_FP_SEG(pointer) ((vc_u16)((VC_FARPTR)(pointer) >> 16))
 #define VC_FP_OFF(pointer) ((vc_u16)(VC_FARPTR)(pointer))
 #else
@@ -71,10 +72,10 @@ VC_CHECK(farptr, sizeof(VC_FARPTR) == 4);
 /* ---- The image ------------------------------------------------------------------------ */
 
 #define VC_ENTRY_COUNT 26
-#define VC_ENTRY_TABLE_OFFSET 0x00     /* slot k: far pointer at image offset 4k */
-#define VC_DATA_SEGMENT_WORD 0x68      /* paragraph of the data segment, relocated */
-#define VC_IMAGE_HEAD_BYTES 0x6A       /* the load module holds at least these */
-#define VC_IMAGE_MAX_MODULE 0x20000UL  /* a code and a data segment of 64 KB each */
+#define VC_ENTRY_TABLE_OFFSET 0x00    /* slot k: far pointer at image offset 4k */
+#define VC_DATA_SEGMENT_WORD 0x68     /* paragraph of the data segment, relocated */
+#define VC_IMAGE_HEAD_BYTES 0x6A      /* the load module holds at least these */
+#define VC_IMAGE_MAX_MODULE 0x20000UL /* a code and a data segment of 64 KB each */
 
 /* Entry slots. */
 #define VC_SLOT_GET_INFO 0
@@ -137,15 +138,15 @@ VC_CHECK(farptr, sizeof(VC_FARPTR) == 4);
 #define VC_ERR_NO_MEMORY 2    /* no object or block for the device, no renderer device */
 #define VC_ERR_ALREADY_OPEN 3 /* a configuration is open: DrvClose was not called */
 #define VC_ERR_NOT_OPEN 4
-#define VC_ERR_NO_CHUNK 5     /* a chunk the driver needs is absent or too short */
+#define VC_ERR_NO_CHUNK 5 /* a chunk the driver needs is absent or too short */
 #define VC_ERR_BAD_QUERY 6
 #define VC_ERR_BAD_VERSION (-1) /* size word under 8 or version not VC_CONFIG_VERSION */
 
 #if VC_HAVE_FAR_CALLS
 /* The entries as far pascal procedures; DrvOpen's three last words are ignored. */
 typedef void(VC_FAR VC_PASCAL *VcDrvGetInfo)(VC_FARPTR buffer);
-typedef vc_i16(VC_FAR VC_PASCAL *VcDrvOpen)(VC_FARPTR services, VC_HANDLE resource,
-                                            vc_u16 ignored1, vc_u16 ignored2, vc_u16 ignored3);
+typedef vc_i16(VC_FAR VC_PASCAL *VcDrvOpen)(VC_FARPTR services, VC_HANDLE resource, vc_u16 ignored1,
+                                            vc_u16 ignored2, vc_u16 ignored3);
 typedef vc_u16(VC_FAR VC_PASCAL *VcDrvWord)(void); /* slots 2, 3, 4, 21 */
 typedef void(VC_FAR VC_PASCAL *VcDrvVoid)(void);   /* slots 14, 15, 22 */
 typedef void(VC_FAR VC_PASCAL *VcDrvSetPosition)(vc_u16 column, vc_u16 row);
@@ -169,7 +170,8 @@ typedef vc_u16(VC_FAR VC_PASCAL *VcDrvSetRelayContext)(VC_FARPTR context);
 typedef void(VC_FAR VC_PASCAL *VcDrvNop2)(vc_u16 ignored1, vc_u16 ignored2);
 #endif
 
-/* Borland and Turbo C lay structures out byte by byte unless told -a; the checks stop them if so. */
+/* Borland and Turbo C lay structures out byte by byte unless told -a; the checks stop them if so.
+ */
 #if !defined(__TURBOC__)
 #pragma pack(1)
 #endif
@@ -178,8 +180,8 @@ typedef void(VC_FAR VC_PASCAL *VcDrvNop2)(vc_u16 ignored1, vc_u16 ignored2);
 
 typedef struct VcScreenInfo {
     vc_u16 textColumns;
-    vc_u16 lastTextRow; /* rows less one */
-    vc_u8 passed4[14];  /* from the configuration, not read by the driver */
+    vc_u16 lastTextRow;     /* rows less one */
+    vc_u8 passed4[14];      /* from the configuration, not read by the driver */
     vc_u16 deviceEntrySize; /* 0xAC + 6 x the device entry count */
     vc_u16 passed20;
 } VcScreenInfo;
@@ -301,11 +303,9 @@ typedef void(VC_FAR VC_PASCAL *VcGfxFillRect)(vc_u16 x, vc_u16 y, vc_u16 width, 
                                               vc_u16 colour);
 typedef void(VC_FAR VC_PASCAL *VcGfxDrawLine)(vc_i16 x1, vc_i16 y1, vc_i16 x2, vc_i16 y2,
                                               vc_u16 colour);
-typedef void(VC_FAR VC_PASCAL *VcGfxDrawVLine)(vc_u16 x, vc_u16 y, vc_u16 length,
-                                               vc_u16 colour);
-typedef void(VC_FAR VC_PASCAL *VcGfxPatternFill)(vc_u16 x, vc_u16 y, vc_u16 width,
-                                                 vc_u16 height, VC_FARPTR pattern,
-                                                 vc_u16 colour);
+typedef void(VC_FAR VC_PASCAL *VcGfxDrawVLine)(vc_u16 x, vc_u16 y, vc_u16 length, vc_u16 colour);
+typedef void(VC_FAR VC_PASCAL *VcGfxPatternFill)(vc_u16 x, vc_u16 y, vc_u16 width, vc_u16 height,
+                                                 VC_FARPTR pattern, vc_u16 colour);
 #endif
 
 /* ---- Graphic objects (DrvDrawGraphic) ------------------------------------------------------ */

@@ -28,7 +28,7 @@ fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/vgacell-dosbox.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/c"
-cp "$dist"/* "$work/c/"
+cp -r "$dist"/. "$work/c/"
 
 arguments=()
 if [ $# -eq 0 ]; then

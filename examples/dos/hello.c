@@ -23,9 +23,7 @@ static vc_u16 dataSegment(void) {
     return segment;
 }
 
-static VC_FARPTR nearToFar(const void *p) {
-    return VC_MK_FP(dataSegment(), (vc_u16)(vc_u32)p);
-}
+static VC_FARPTR nearToFar(const void *p) { return VC_MK_FP(dataSegment(), (vc_u16)(vc_u32)p); }
 
 static vc_u8 peekb(VC_FARPTR p) {
     vc_u8 value;
@@ -100,9 +98,7 @@ static void sayNumber(vc_u16 value) {
 #define MAX_OBJECTS 4
 #define HANDLE_BASE 0x00480000UL /* handles: this plus the row, never 0 */
 
-static struct {
-    vc_u16 segment; /* 0: the row is free */
-} objects[MAX_OBJECTS];
+static struct { vc_u16 segment; /* 0: the row is free */ } objects[MAX_OBJECTS];
 static VC_HANDLE slots[2];
 static VC_HANDLE deviceObject;
 static vc_u16 serviceTable[VC_SERVICES_BYTES / 2];
@@ -142,10 +138,9 @@ static vc_u16 render(VC_FARPTR params) {
             return VC_DL_BAD_LIST;
         for (i = 0; i < 5; ++i)
             words[i] = peekw(VC_MK_FP(VC_FP_SEG(list), VC_FP_OFF(list) + at + 1 + 2 * i));
-        helloFarCall(
-            peekw(VC_MK_FP(device, 0x10C + 4 * VC_PRIM_FILL_RECT)) |
-                (vc_u32)peekw(VC_MK_FP(device, 0x10C + 4 * VC_PRIM_FILL_RECT + 2)) << 16,
-            words, 5);
+        helloFarCall(peekw(VC_MK_FP(device, 0x10C + 4 * VC_PRIM_FILL_RECT)) |
+                         (vc_u32)peekw(VC_MK_FP(device, 0x10C + 4 * VC_PRIM_FILL_RECT + 2)) << 16,
+                     words, 5);
         at = (vc_u16)(at + 11);
     }
     return 0;
@@ -216,8 +211,7 @@ static vc_u16 driverSegment;
 
 static vc_u32 entry(int slot, const vc_u16 *words, vc_u16 count) {
     const VC_FARPTR at = VC_MK_FP(driverSegment, 4 * slot);
-    const vc_u32 procedure =
-        peekw(at) | (vc_u32)peekw(VC_MK_FP(driverSegment, 4 * slot + 2)) << 16;
+    const vc_u32 procedure = peekw(at) | (vc_u32)peekw(VC_MK_FP(driverSegment, 4 * slot + 2)) << 16;
     return helloFarCall(procedure, words, count);
 }
 
@@ -247,8 +241,7 @@ static int loadDriver(const char *name) {
     if (moduleBytes < VC_IMAGE_HEAD_BYTES || moduleBytes > 0xFFF0) return 0;
     driverSegment = allocParagraphs(moduleBytes + header[5] * 16UL);
     if (driverSegment == 0 || seek(file, (vc_u16)(header[4] * 16), 0) < 0 ||
-        dosCall(0x3F00, file, (vc_u16)moduleBytes, VC_MK_FP(driverSegment, 0)) !=
-            (long)moduleBytes)
+        dosCall(0x3F00, file, (vc_u16)moduleBytes, VC_MK_FP(driverSegment, 0)) != (long)moduleBytes)
         return 0;
     for (i = 0; i < header[3]; ++i) {
         VC_FARPTR at;
