@@ -9,7 +9,7 @@ set -euo pipefail
 purpose=${1:-test}
 demo=(cmake ninja-build g++ binutils pkg-config libpng-dev libunicorn-dev libcli11-dev zlib1g-dev)
 test=("${demo[@]}" g++-multilib clang libgtest-dev libgmock-dev libbenchmark-dev
-      dosbox)  # dosbox: the DOS side's runs (CTest label dos)
+      dosbox python3)  # the DOS side's runs (CTest label dos); python3: scripts/dosbox.sh's picture
 ci=("${test[@]}" libclang-rt-14-dev clang-format dpkg-dev)
 case "$purpose" in
   demo) packages=("${demo[@]}") ;;
