@@ -18,7 +18,7 @@
 
 /* ---- Compiler adapters ---------------------------------------------------------------- */
 
-#if defined(__GNUC__) && !defined(__ia16__)
+#if defined(__GNUC__)
 #define VC_HAVE_FAR_CALLS 0
 #define VC_FAR
 #define VC_PASCAL
@@ -39,8 +39,8 @@ typedef vc_u32 VC_FARPTR;
 #elif defined(__TURBOC__) || defined(__BORLANDC__)
 #define VC_FAR far
 #define VC_PASCAL pascal
-#elif defined(_MSC_VER) || defined(__ia16__)
-#define VC_FAR __far
+#elif defined(M_I86) || defined(_M_I86)
+#define VC_FAR _far
 #define VC_PASCAL _pascal
 #else
 #error "vgacell.h: define VC_FAR and VC_PASCAL for this compiler (far pointers, pascal calls)"
