@@ -8,8 +8,9 @@
    /NOWAIT skips the wait for a key (for unattended runs); the program then reports the
    colour it reads back from the middle of the rectangle. Exit code 0: all went well.
 
-   Built with GCC's 16-bit mode (examples/dos/CMakeLists.txt); start.S holds the far calls
-   and the service stubs, which a compiler with far pointers would not need. */
+   Built with GCC's 16-bit mode (examples/dos/CMakeLists.txt), which has no far calls:
+   start.S holds them and the service stubs, where a DOS compiler would use far pascal
+   functions that load their own data segment. */
 #include "vgacell.h"
 
 extern vc_u32 helloFarCall(vc_u32 procedure, const vc_u16 *words, vc_u32 count);
