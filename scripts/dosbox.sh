@@ -156,11 +156,17 @@ while at + 4 <= size:
     at += 4 + length
 palette = struct.unpack_from("<16H", chunks[0x0202])
 lines = struct.unpack_from("<H", chunks[0x0208], 8)[0]
+mono = lines == 350 and not (chunks[0x0208][1] & 0x04)  # mode 0Fh
 
 
 def colour(value):
-    # 200-line modes take the palette value as IRGB, the others as rgbRGB (2 bits a gun).
+    # The BIOS's colour registers: grey by bits 3 and 4 in mode 0Fh, IRGB in the 200-line
+    # mode, rgbRGB (2 bits a gun) in the others.
+    if mono:
+        return ((0x00, 0xAA, 0xFF)[(value >> 3 & 1) + (value >> 4 & 1)],) * 3
     if lines == 200:
+        if (value & 0x17) == 0x06:
+            return (0xAA, 0x55, 0x00)  # brown, not dark yellow
         return tuple(0xAA * (value >> b & 1) + 0x55 * (value >> 4 & 1) for b in (2, 1, 0))
     return tuple(0xAA * (value >> b & 1) + 0x55 * (value >> b + 3 & 1) for b in (2, 1, 0))
 
