@@ -5,7 +5,7 @@
 //
 // Ways to state one, from any bench/*.cpp:
 //
-//   // The ratio of two benchmarks' CPU time per iteration (the fastest of their repetitions
+//   // The ratio of two benchmarks' CPU time per iteration (the median of their repetitions
 //   // when they repeat: ->Repetitions(5) steadies it), looked up once the run is over;
 //   // nothing is printed when either did not run (a --benchmark_filter left it out). A
 //   // benchmark is named as registered, with its arguments if any ("BM_Fill/64"), without

@@ -29,10 +29,6 @@ constexpr double REFERENCE_GLYPH_ROW = 4;
 constexpr double REFERENCE_FILL_BYTE = 1;
 constexpr double GOAL_WRITE_TEXT_ROW = 6;
 constexpr double GOAL_CLANG_TIMES_REFERENCE = 2;
-constexpr uint16_t SLOT_OPEN = 1;
-constexpr uint16_t SLOT_SET_POSITION = 5;
-constexpr uint16_t SLOT_WRITE_TEXT = 6;
-constexpr uint16_t SLOT_FILL_BLANK = 9;
 constexpr uint16_t TEXT_COLUMNS = 80;
 constexpr uint16_t TEXT_ROWS = 25;
 
@@ -55,8 +51,8 @@ struct OpenedImage {
         machine.host.addFile(tools::TEST_FONT_FILE, tools::testFont());
         const uint32_t resource = machine.host.createResource(tools::testConfiguration());
         const FarPtr table = machine.host.servicesTable();
-        ready = call(SLOT_OPEN, {table.segment, table.offset, uint16_t(resource >> 16),
-                                 uint16_t(resource), 0, 0, 0}) == 0;
+        ready = call(entry_slot::Open, {table.segment, table.offset, uint16_t(resource >> 16),
+                                        uint16_t(resource), 0, 0, 0}) == 0;
     }
     ~OpenedImage() { sim::unloadImageDriver(machine); }
 
@@ -128,10 +124,10 @@ void BM_ImageWriteTextPerGlyphRow(benchmark::State& state) {
     const FarPtr text = image.hostBytes(line);
     uint16_t row = 0;
     const double perRow = measure(state, image, REFERENCE_GLYPH_ROW, [&] {
-        image.call(SLOT_SET_POSITION, {0, row});
+        image.call(entry_slot::SetPosition, {0, row});
         // A new colour every line, as screens change colour between fields.
         const Counted written = counting(image, [&] {
-            image.call(SLOT_WRITE_TEXT,
+            image.call(entry_slot::WriteText,
                        {TEXT_COLUMNS, text.segment, text.offset, uint16_t(row % 8)});
         });
         row = uint16_t((row + 1) % TEXT_ROWS);
@@ -151,8 +147,8 @@ void BM_ImageFillBlankPerByte(benchmark::State& state) {
     uint16_t group = 0;
     measure(state, image, REFERENCE_FILL_BYTE, [&] {
         return counting(image, [&] {
-            image.call(SLOT_SET_POSITION, {0, 0});
-            image.call(SLOT_FILL_BLANK, {TEXT_COLUMNS, TEXT_ROWS, group});
+            image.call(entry_slot::SetPosition, {0, 0});
+            image.call(entry_slot::FillBlank, {TEXT_COLUMNS, TEXT_ROWS, group});
             group = uint16_t((group + 1) % 4);
         });
     });

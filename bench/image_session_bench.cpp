@@ -2,8 +2,9 @@
 // the same entry calls through the entry table of a machine opened on the test configuration
 // (80 x 25 cells of 14-line glyphs). Two sessions: 100 screens of text (25 lines of 80
 // characters each, a new colour per line), and 200 scrolls (the screen moved up a line, a new
-// last line written). And the CPU time of an empty native `vgacell run`, process start
-// included, which never loads the emulated CPU's library.
+// last line written); the text session also on the image in Unicorn, the second engine. The
+// set-up of a run alone: load, Open and Close. And the CPU time of an empty native
+// `vgacell run`, process start included, which never loads Unicorn's library.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "bench/goal_lines.h"
+#include "frame/entries.h"
 #include "sim/cpu_host.h"
 #include "sim/machine.h"
 #include "tools/config/config_builder.h"
@@ -27,18 +29,18 @@ extern char** environ;
 
 namespace {
 
-constexpr uint16_t SLOT_OPEN = 1;
-constexpr uint16_t SLOT_CLOSE = 2;
-constexpr uint16_t SLOT_SET_POSITION = 5;
-constexpr uint16_t SLOT_WRITE_TEXT = 6;
-constexpr uint16_t SLOT_MOVE_BLOCK = 11;
 constexpr uint16_t COLUMNS = 80;
 constexpr uint16_t ROWS = 25;
 constexpr int SCREENS = 100;
 constexpr int SCROLLS = 200;
 constexpr int LINE_VARIANTS = 7;
-constexpr double GOAL_SESSION = 10;
+constexpr double GOAL_SESSION = 5;
+constexpr double GOAL_SCROLLS = 2;
+constexpr double GOAL_SET_UP = 2;
+constexpr double GOAL_INTERPRETER_UNICORN = 0.2;
 constexpr double GOAL_EMPTY_RUN_MS = 10;
+
+enum class Build { NATIVE, IMAGE, IMAGE_ON_UNICORN };
 
 // A machine with the driver of one build opened, and lines of text in host memory.
 struct OpenedMachine {
@@ -46,15 +48,19 @@ struct OpenedMachine {
     bool ready = false;
     std::vector<FarPtr> lines;
 
-    explicit OpenedMachine(bool image) {
+    explicit OpenedMachine(Build build) {
         machine.bind();
         std::string error;
-        if (image && !sim::loadImageDriver(machine, VGACELL_IMAGE_PATH, error)) return;
+        if (build != Build::NATIVE &&
+            !sim::loadImageDriver(machine, VGACELL_IMAGE_PATH, error,
+                                  build == Build::IMAGE ? sim::CpuEngineKind::INTERPRETER
+                                                        : sim::CpuEngineKind::UNICORN))
+            return;
         machine.host.addFile(tools::TEST_FONT_FILE, tools::testFont());
         const uint32_t resource = machine.host.createResource(tools::testConfiguration());
         const FarPtr table = machine.host.servicesTable();
-        ready = call(SLOT_OPEN, {table.segment, table.offset, uint16_t(resource >> 16),
-                                 uint16_t(resource), 0, 0, 0}) == 0;
+        ready = call(entry_slot::Open, {table.segment, table.offset, uint16_t(resource >> 16),
+                                        uint16_t(resource), 0, 0, 0}) == 0;
         for (int variant = 0; variant < LINE_VARIANTS; ++variant) {
             std::vector<uint8_t> text(COLUMNS);
             for (size_t i = 0; i < text.size(); ++i)
@@ -66,7 +72,7 @@ struct OpenedMachine {
         }
     }
     ~OpenedMachine() {
-        if (ready) call(SLOT_CLOSE, {});
+        if (ready) call(entry_slot::Close, {});
         sim::unloadImageDriver(machine);
     }
     uint32_t call(uint16_t slot, const std::vector<uint16_t>& words) {
@@ -74,19 +80,23 @@ struct OpenedMachine {
     }
     void writeLine(uint16_t row, int variant) {
         const FarPtr text = lines[size_t(variant % LINE_VARIANTS)];
-        call(SLOT_SET_POSITION, {0, row});
-        call(SLOT_WRITE_TEXT, {COLUMNS, text.segment, text.offset, uint16_t(variant % 16)});
+        call(entry_slot::SetPosition, {0, row});
+        call(entry_slot::WriteText, {COLUMNS, text.segment, text.offset, uint16_t(variant % 16)});
     }
 };
 
+const char* buildName(Build build) {
+    return build == Build::NATIVE ? "native" : build == Build::IMAGE ? "image" : "unicorn";
+}
+
 template <typename Session>
-void playSession(benchmark::State& state, bool image, Session session) {
-    OpenedMachine opened(image);
+void playSession(benchmark::State& state, Build build, Session session) {
+    OpenedMachine opened(build);
     if (!opened.ready) {
         state.SkipWithError("the driver did not load or open");
         return;
     }
-    state.SetLabel(image ? "image" : "native");
+    state.SetLabel(buildName(build));
     for (auto _ : state) session(opened);
     if (opened.machine.faults.count() != 0)
         state.SkipWithError(opened.machine.faults.lines()[0].c_str());
@@ -99,25 +109,50 @@ void textScreens(OpenedMachine& opened) {
 
 void scrolls(OpenedMachine& opened) {
     for (int scroll = 0; scroll < SCROLLS; ++scroll) {
-        opened.call(SLOT_SET_POSITION, {0, 1});
-        opened.call(SLOT_MOVE_BLOCK, {COLUMNS, ROWS - 1, 0, 0});
+        opened.call(entry_slot::SetPosition, {0, 1});
+        opened.call(entry_slot::MoveBlock, {COLUMNS, ROWS - 1, 0, 0});
         opened.writeLine(ROWS - 1, scroll);
     }
 }
 
-void BM_TextSessionNative(benchmark::State& state) { playSession(state, false, textScreens); }
-void BM_TextSessionImage(benchmark::State& state) { playSession(state, true, textScreens); }
-void BM_ScrollSessionNative(benchmark::State& state) { playSession(state, false, scrolls); }
-void BM_ScrollSessionImage(benchmark::State& state) { playSession(state, true, scrolls); }
+void BM_TextSessionNative(benchmark::State& state) {
+    playSession(state, Build::NATIVE, textScreens);
+}
+void BM_TextSessionImage(benchmark::State& state) { playSession(state, Build::IMAGE, textScreens); }
+void BM_TextSessionUnicorn(benchmark::State& state) {
+    playSession(state, Build::IMAGE_ON_UNICORN, textScreens);
+}
+void BM_ScrollSessionNative(benchmark::State& state) { playSession(state, Build::NATIVE, scrolls); }
+void BM_ScrollSessionImage(benchmark::State& state) { playSession(state, Build::IMAGE, scrolls); }
+
+// A whole set-up per iteration: the machine, the driver loaded and opened, then closed.
+void setUp(benchmark::State& state, Build build) {
+    state.SetLabel(buildName(build));
+    for (auto _ : state) {
+        OpenedMachine opened(build);
+        if (!opened.ready) {
+            state.SkipWithError("the driver did not load or open");
+            return;
+        }
+    }
+}
+void BM_SetUpNative(benchmark::State& state) { setUp(state, Build::NATIVE); }
+void BM_SetUpImage(benchmark::State& state) { setUp(state, Build::IMAGE); }
 
 BENCHMARK(BM_TextSessionNative)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_TextSessionImage)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_TextSessionUnicorn)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_ScrollSessionNative)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_ScrollSessionImage)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_SetUpNative)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_SetUpImage)->Unit(benchmark::kMillisecond)->Repetitions(3);
 VGACELL_GOAL_RATIO("image/native session", "BM_TextSessionImage", "BM_TextSessionNative",
                    GOAL_SESSION);
 VGACELL_GOAL_RATIO("image/native scrolls", "BM_ScrollSessionImage", "BM_ScrollSessionNative",
-                   GOAL_SESSION);
+                   GOAL_SCROLLS);
+VGACELL_GOAL_RATIO("image/native set-up", "BM_SetUpImage", "BM_SetUpNative", GOAL_SET_UP);
+VGACELL_GOAL_RATIO("interpreter/unicorn session", "BM_TextSessionImage", "BM_TextSessionUnicorn",
+                   GOAL_INTERPRETER_UNICORN);
 
 // CPU milliseconds of `vgacell run` on an empty session (user and system time of the child),
 // the least of the iterations: what starting the tool costs when nothing else does.

@@ -1,5 +1,7 @@
 #include "dos/dos.h"
 
+#include "hw/realmode/bios.h"
+
 namespace dos {
 
 namespace {
@@ -83,7 +85,7 @@ int32_t writeFile(uint16_t handle, FarPtr buffer, uint16_t count) {
     return farBufferCall(0x4000, handle, count, buffer);
 }
 
-void closeFile(uint16_t handle) { fileCall(0x3E00, handle, 0, 0); }
+bool closeFile(uint16_t handle) { return fileCall(0x3E00, handle, 0, 0) != DOS_FAILED; }
 
 int32_t seekFile(uint16_t handle, uint32_t offset, bool fromEnd) {
     uint16_t ax = fromEnd ? 0x4202 : 0x4200;
@@ -105,6 +107,17 @@ bool isFile(const char* path) {
                  : "d"(nearOffset(path))
                  : "memory");
     return !failed && (cx & (ATTRIBUTE_DIRECTORY | ATTRIBUTE_VOLUME)) == 0;
+}
+
+bool isDirectory(const char* path) {
+    uint16_t ax = 0x4300;
+    uint16_t cx = 0;
+    bool failed;
+    asm volatile("int $0x21"
+                 : "+a"(ax), "+c"(cx), "=@ccc"(failed)
+                 : "d"(nearOffset(path))
+                 : "memory");
+    return !failed && (cx & ATTRIBUTE_DIRECTORY) != 0;
 }
 
 bool trueName(const char* path, char* name) {
@@ -148,16 +161,9 @@ bool writeFar(uint16_t handle, FarPtr buffer, uint32_t bytes) {
     return true;
 }
 
-void setVideoMode(uint8_t mode) {
-    uint16_t ax = mode;
-    asm volatile("int $0x10" : "+a"(ax) : : "ebx", "ecx", "edx", "esi", "edi", "memory", "cc");
-}
+void setVideoMode(uint8_t mode) { hw::realmode::biosSetMode(mode); }
 
-uint8_t videoMode() {
-    uint16_t ax = 0x0F00;
-    asm volatile("int $0x10" : "+a"(ax) : : "ebx", "ecx", "edx", "esi", "edi", "memory", "cc");
-    return uint8_t(ax & 0x7F);
-}
+uint8_t videoMode() { return uint8_t(hw::realmode::biosGetMode() & 0x7F); }
 
 void waitForKey() {
     uint16_t ax = 0;

@@ -24,10 +24,12 @@ int32_t openFile(const char* path);
 int32_t createFile(const char* path);
 int32_t readFile(uint16_t handle, FarPtr buffer, uint16_t count);
 int32_t writeFile(uint16_t handle, FarPtr buffer, uint16_t count);
-void closeFile(uint16_t handle);
+// False when DOS could not close it (a file whose last sectors did not reach the disk).
+bool closeFile(uint16_t handle);
 // INT 21h 42h from the start (or, with fromEnd, the end): the new position or DOS_FAILED.
 int32_t seekFile(uint16_t handle, uint32_t offset, bool fromEnd = false);
 bool isFile(const char* path);
+bool isDirectory(const char* path);
 // INT 21h 60h: the full name DOS gives a path (drive, folders, upper case) in 128 bytes.
 bool trueName(const char* path, char* name);
 // INT 21h 39h; false when DOS made none (it may exist already).

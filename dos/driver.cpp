@@ -1,7 +1,9 @@
 #include "dos/driver.h"
 
 #include "dos/dos.h"
+#include "formats/text_builder.h"
 #include "hw/hw.h"
+#include "image/entry_check.h"
 
 namespace dos {
 
@@ -77,7 +79,7 @@ bool relocate(uint16_t handle, const Header& header, uint16_t segment) {
 LoadStatus loadDriver(const char* path, LoadedDriver& driver) {
     driver = LoadedDriver{};
     const int32_t opened = openFile(path);
-    if (opened < 0) return LoadStatus::MISSING;
+    if (opened < 0) return isDirectory(path) ? LoadStatus::FOLDER : LoadStatus::MISSING;
     const uint16_t handle = uint16_t(opened);
     Header header{};
     LoadStatus status = LoadStatus::LOADED;
@@ -95,9 +97,24 @@ LoadStatus loadDriver(const char* path, LoadedDriver& driver) {
             status = LoadStatus::READ_FAILED;
         } else {
             driver.segment = segment;
+            uint16_t table[2 * DRIVER_ENTRY_COUNT];
             for (uint16_t slot = 0; slot < DRIVER_ENTRY_COUNT; ++slot) {
                 const FarPtr at{uint16_t(4 * slot), segment};
                 driver.entries[slot] = FarPtr{hw::peekw(at), hw::peekw(farAdd(at, 2))};
+                table[2 * slot] = driver.entries[slot].offset;
+                table[2 * slot + 1] = driver.entries[slot].segment;
+            }
+            // The code ends where the data segment starts, when that lies in the image.
+            const uint32_t start = uint32_t(segment) * 16;
+            const uint32_t data = uint32_t(hw::peekw(FarPtr{ENTRY_TABLE_END - 2, segment})) * 16;
+            const uint32_t end = data > start && data < start + header.moduleBytes
+                                     ? data
+                                     : start + header.moduleBytes;
+            driver.badSlot = int16_t(image::entryOutsideCode(table, start + ENTRY_TABLE_END, end));
+            if (driver.badSlot >= 0) {
+                status = LoadStatus::BAD_ENTRY;
+                freeSegment(segment);
+                driver.segment = 0;
             }
         }
     }
@@ -110,21 +127,43 @@ void unloadDriver(LoadedDriver& driver) {
     driver = LoadedDriver{};
 }
 
-const char* loadStatusText(LoadStatus status) {
+void loadStatusText(LoadStatus status, const LoadedDriver& driver, char* text, uint16_t capacity) {
+    formats::TextBuilder out(text, capacity);
     switch (status) {
         case LoadStatus::LOADED:
-            return "loaded";
+            out.text("loaded");
+            return;
         case LoadStatus::MISSING:
-            return "file missing";
+            out.text("file missing");
+            return;
+        case LoadStatus::FOLDER:
+            out.text("a folder, not a driver image");
+            return;
         case LoadStatus::NOT_AN_IMAGE:
-            return "not a driver image (expected an MZ image whose entry point and stack fields "
-                   "are zero)";
+            out.text(
+                "not a driver image (expected an MZ image whose entry point and stack fields are "
+                "zero)");
+            return;
         case LoadStatus::NO_MEMORY:
-            return "out of memory for the driver image";
+            out.text("out of memory for the driver image");
+            return;
         case LoadStatus::READ_FAILED:
-            return "cannot read the driver image";
+            out.text("cannot read the driver image");
+            return;
+        case LoadStatus::BAD_ENTRY: {
+            const FarPtr entry = driver.entries[driver.badSlot];
+            out.text("not a driver image: entry ")
+                .unsignedDecimal(uint16_t(driver.badSlot))
+                .text(" (")
+                .text(image::entryRoutineName(uint16_t(driver.badSlot)))
+                .text(") points at ")
+                .hex(entry.segment, 4)
+                .character(':')
+                .hex(entry.offset, 4)
+                .text(", outside the image's code");
+            return;
+        }
     }
-    return "";
 }
 
 }  // namespace dos

@@ -9,15 +9,25 @@ namespace dos {
 
 constexpr uint16_t DRIVER_ENTRY_COUNT = 26;
 
-enum class LoadStatus : uint8_t { LOADED, MISSING, NOT_AN_IMAGE, NO_MEMORY, READ_FAILED };
+enum class LoadStatus : uint8_t {
+    LOADED,
+    MISSING,
+    FOLDER,
+    NOT_AN_IMAGE,
+    NO_MEMORY,
+    READ_FAILED,
+    BAD_ENTRY
+};
 
 struct LoadedDriver {
     uint16_t segment = 0;  // the block, where the image starts; 0: nothing loaded
     FarPtr entries[DRIVER_ENTRY_COUNT] = {};
+    int16_t badSlot = -1;  // BAD_ENTRY: the first slot outside the code
 };
 
 LoadStatus loadDriver(const char* path, LoadedDriver& driver);
 void unloadDriver(LoadedDriver& driver);
-const char* loadStatusText(LoadStatus status);
+// What the status means, in a line; BAD_ENTRY names the slot of driver.
+void loadStatusText(LoadStatus status, const LoadedDriver& driver, char* text, uint16_t capacity);
 
 }  // namespace dos

@@ -23,8 +23,10 @@ enum class Handover : uint8_t { DRIVER_GIVES_BACK, HOST_KEEPS };
 void hostInstall(const char* fontFolder);
 FarPtr hostServicesTable();
 
-// An object the host makes from bytes in memory: its handle, 0 when DOS has no memory for it.
-uint32_t hostCreateObject(uint16_t kind, FarPtr bytes, uint16_t size, Handover handover);
+// An object the host makes from bytes in memory: its handle, or 0 with the reason in why (its
+// table or DOS memory is full).
+uint32_t hostCreateObject(uint16_t kind, FarPtr bytes, uint16_t size, Handover handover, char* why,
+                          uint16_t whyCapacity);
 // Gives back an object the host keeps (a graphic object once drawn).
 void hostDropObject(uint32_t handle);
 

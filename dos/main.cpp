@@ -1,32 +1,43 @@
 // VCHOST: the DOS host program of the driver. The command line, the program's folder, and the
 // video mode and memory given back on every way out.
+#include "config/config.h"
 #include "dos/dos.h"
 #include "dos/driver.h"
 #include "dos/host.h"
 #include "dos/output.h"
 #include "dos/player.h"
-#include "dos/session_reader.h"
 #include "dos/vga_replay.h"
+#include "formats/demo_session.h"
+#include "formats/text_builder.h"
 #include "hw/hw.h"
-#include "tools/run/demo_session.h"
+#include "hw/vga_regs.h"
 
 extern "C" char vchostStackTop[];  // the end of the program's memory (dos/host.ld)
 
 namespace dos {
 
+using formats::TextBuilder;
+
 namespace {
 
 constexpr uint16_t PSP_ENVIRONMENT = 0x2C;
 constexpr uint16_t PSP_COMMAND_LINE = 0x80;
-constexpr uint16_t MAX_ARGUMENTS = 12;
+// The command line holds at most 127 characters, so at most 64 arguments.
+constexpr uint16_t MAX_ARGUMENTS = 64;
 constexpr uint16_t PATH_BYTES = 128;
 constexpr uint16_t MAX_PATH_CHARACTERS = 64;
 constexpr const char* DRIVER_FILE = "VGACELL.DRV";
 constexpr const char* DEFAULT_CONFIG = "V350C.RES";
+// The tallest screen the first 64 KB of the planes holds below the colour cache's lines.
+constexpr uint16_t ONE_BANK_LINES = 480;
+constexpr uint16_t MODE_FLAGS_AT = 1;  // in the mode chunk's data
+constexpr uint16_t LINE_COUNT_AT = 8;
+constexpr uint8_t RAW_BIOS_MODE_FLAGS = 0xFF;
 
 constexpr const char* USAGE[] = {
-    "usage: VCHOST [/CONFIG FILE.RES] [/DUMP DIR] [/FONTS DIR] [/DRIVER FILE] SESSION.TXT",
-    "       VCHOST /DEMO [FILE.RES] [/DUMP DIR]",
+    "usage: VCHOST [/CONFIG FILE.RES] [/DUMP DIR] [/FONTS DIR] [/DRIVER FILE] [/FORCE]",
+    "              SESSION.TXT",
+    "       VCHOST /DEMO [FILE.RES] [/DUMP DIR] [/FORCE]",
     "       VCHOST /VGA OPS.TXT DIR",
     "",
     "Loads VGACELL.DRV, opens it with the configuration (default V350C.RES beside VCHOST),",
@@ -34,6 +45,8 @@ constexpr const char* USAGE[] = {
     "RESULTS.TXT. Fonts are found beside VCHOST unless /FONTS names another folder.",
     "  /DUMP DIR   before the last close: DIR\\PLANES.BIN, CELLS.BIN, RESULTS.TXT, SERVICES.TXT",
     "  /DEMO       the demo screen; a key ends it",
+    "  /FORCE      open a configuration over 480 lines where the adapter has no bank",
+    "              register (the screen below line 511 is then drawn over its top)",
     "  /VGA        replays port, memory and BIOS operations on the adapter: DIR\\READS.TXT",
     "              and DIR\\PLANES.BIN",
     "Exit code 0 done, 1 failed, 2 usage.",
@@ -140,7 +153,32 @@ struct Request {
     const char* vgaFolder = nullptr;
     bool demo = false;
     bool help = false;
+    bool force = false;
 };
+
+// A folder as given, without the trailing '\' DOS does not take in a folder's name ("OUT\"
+// is OUT), but the root's ("\", "C:\") kept.
+char* folderName(char* path) {
+    uint16_t length = 0;
+    while (path[length] != 0) ++length;
+    while (length > 1 && path[length - 1] == '\\' && path[length - 2] != ':' &&
+           path[length - 2] != '\\')
+        path[--length] = 0;
+    return path;
+}
+
+// Makes the folder the outputs go to; false with the message said when it is not there after.
+bool outputFolder(const char* folder) {
+    makeDirectory(folder);
+    uint16_t length = 0;
+    while (folder[length] != 0) ++length;
+    const bool root = folder[length - 1] == '\\' || folder[length - 1] == ':';
+    if (root || isDirectory(folder)) return true;
+    char line[120];
+    TextBuilder out(line, sizeof line);
+    say(out.text("VCHOST: ").text(folder).text(": cannot make the folder").str());
+    return false;
+}
 
 const char* parseRequest(Request& request) {
     for (uint16_t i = 0; i < commandLine.count; ++i) {
@@ -158,7 +196,9 @@ const char* parseRequest(Request& request) {
         } else if (isOption(argument, "/VGA")) {
             if (i + 2 >= commandLine.count) return "/VGA expects OPS.TXT and DIR";
             request.vgaScript = commandLine.arguments[++i];
-            request.vgaFolder = commandLine.arguments[++i];
+            request.vgaFolder = folderName(commandLine.arguments[++i]);
+        } else if (isOption(argument, "/FORCE")) {
+            request.force = true;
         } else if (isOption(argument, "/CONFIG")) {
             value = &request.config;
         } else if (isOption(argument, "/DUMP")) {
@@ -172,7 +212,8 @@ const char* parseRequest(Request& request) {
         }
         if (value != nullptr) {
             if (!hasValue) return "an option expects a value";
-            *value = commandLine.arguments[++i];
+            *value = value == &request.dump ? folderName(commandLine.arguments[++i])
+                                            : commandLine.arguments[++i];
         }
     }
     // DOS paths are short; so the names made from them fit the program's buffers.
@@ -227,6 +268,53 @@ int refuseClash(const char* input) {
     return 1;
 }
 
+// The line count of the configuration's main mode, read from its chunks; 0 where the file
+// gives none (a raw BIOS mode, or a file the driver's open will refuse with its reason).
+uint16_t configurationLines(const char* path) {
+    const int32_t handle = openFile(path);
+    if (handle < 0) return 0;
+    uint8_t bytes[LINE_COUNT_AT + 2];  // the largest read: the mode's data up to its lines
+    uint16_t lines = 0;
+    const auto readAt = [&](uint32_t at, uint16_t count) {
+        return seekFile(uint16_t(handle), at) >= 0 &&
+               readFile(uint16_t(handle), nearToFar(bytes), count) == count;
+    };
+    const auto word = [&](uint16_t at) { return uint16_t(bytes[at] | bytes[at + 1] << 8); };
+    if (readAt(0, CONFIG_HEADER_BYTES)) {
+        const uint32_t size = word(0);
+        uint32_t at = CONFIG_HEADER_BYTES;
+        while (at + CHUNK_HEADER_BYTES <= size && readAt(at, CHUNK_HEADER_BYTES)) {
+            const uint16_t tag = word(0);
+            const uint32_t data = at + CHUNK_HEADER_BYTES;
+            if (tag == TAG_END) break;
+            if (tag == TAG_MODE_MAIN) {
+                if (data + LINE_COUNT_AT + 2 <= size && readAt(data, LINE_COUNT_AT + 2) &&
+                    bytes[MODE_FLAGS_AT] != RAW_BIOS_MODE_FLAGS)
+                    lines = word(LINE_COUNT_AT);
+                break;
+            }
+            at = data + word(2);
+        }
+    }
+    closeFile(uint16_t(handle));
+    return lines;
+}
+
+// Without the bank register a screen over 480 lines draws its lower part over its top and
+// the colour cache: refused unless the user asks for it.
+int refuseTallScreen(const char* config, uint16_t lines) {
+    char line[160];
+    TextBuilder out(line, sizeof line);
+    say(out.text("VCHOST: ")
+            .text(config)
+            .text(": ")
+            .unsignedDecimal(lines)
+            .text(" lines need the adapter's bank register, which does not answer here;"
+                  " /FORCE opens it anyway")
+            .str());
+    return 1;
+}
+
 constexpr const char* DUMP_OUTPUTS[] = {"RESULTS.TXT", "SERVICES.TXT", "PLANES.BIN", "CELLS.BIN"};
 constexpr const char* REPLAY_OUTPUTS[] = {"READS.TXT", "PLANES.BIN"};
 
@@ -237,7 +325,7 @@ int run(uint16_t psp) {
     if (const char* problem = parseRequest(request)) return usage(problem);
     if (request.help) return usage(nullptr);
     if (request.vgaScript != nullptr) {
-        makeDirectory(request.vgaFolder);
+        if (!outputFolder(request.vgaFolder)) return 1;
         if (const char* clash =
                 clashingInput(&request.vgaScript, 1, request.vgaFolder, REPLAY_OUTPUTS, 2))
             return refuseClash(clash);
@@ -253,20 +341,27 @@ int run(uint16_t psp) {
     else
         TextBuilder(paths.config, PATH_BYTES).text(request.config);
 
-    if (request.dump != nullptr) makeDirectory(request.dump);
+    if (request.dump != nullptr && !outputFolder(request.dump)) return 1;
     const char* const inputs[] = {request.session, paths.config, paths.driver};
     const char* clash = request.dump != nullptr
                             ? clashingInput(inputs, 3, request.dump, DUMP_OUTPUTS, 4)
                         : request.demo ? nullptr
                                        : clashingInput(inputs, 3, nullptr, DUMP_OUTPUTS, 1);
     if (clash != nullptr) return refuseClash(clash);
+    if (!request.force) {
+        const uint16_t lines = configurationLines(paths.config);
+        if (lines > ONE_BANK_LINES && !vga::bankRegisterAnswers())
+            return refuseTallScreen(paths.config, lines);
+    }
 
     LoadedDriver driver;
     const LoadStatus loaded = loadDriver(paths.driver, driver);
     if (loaded != LoadStatus::LOADED) {
         char line[160];
         TextBuilder out(line, sizeof line);
-        say(out.text("VCHOST: ").text(paths.driver).text(": ").text(loadStatusText(loaded)).str());
+        char why[120];
+        loadStatusText(loaded, driver, why, sizeof why);
+        say(out.text("VCHOST: ").text(paths.driver).text(": ").text(why).str());
         return 1;
     }
     hostInstall(request.fonts != nullptr ? request.fonts : paths.folder);
@@ -275,7 +370,10 @@ int run(uint16_t psp) {
     options.configPath = paths.config;
     options.dumpFolder = request.dump;
     TextBuilder results(paths.results, PATH_BYTES);
-    if (request.dump != nullptr) results.text(request.dump).character('\\');
+    if (request.dump != nullptr) {
+        results.text(request.dump);
+        if (results.str()[results.length() - 1] != '\\') results.character('\\');
+    }
     results.text("RESULTS.TXT");
     if (request.demo) {
         // The demo's results are of no note; with /DUMP they go with the rest.

@@ -1,9 +1,11 @@
 #include "dos/output.h"
 
 #include "dos/dos.h"
-#include "dos/session_reader.h"
+#include "formats/text_builder.h"
 
 namespace dos {
+
+using formats::TextBuilder;
 
 namespace {
 
@@ -32,9 +34,11 @@ void FileWriter::attach(uint16_t handle) {
     used_ = 0;
 }
 
+// After a short write (a full disk) nothing more is written: the file is lost either way, and
+// close() says so.
 void FileWriter::flush() {
     if (!open_ || used_ == 0) return;
-    if (writeFile(handle_, nearToFar(buffer_), used_) != used_) failed_ = true;
+    if (!failed_ && writeFile(handle_, nearToFar(buffer_), used_) != used_) failed_ = true;
     used_ = 0;
 }
 
@@ -51,13 +55,13 @@ void FileWriter::text(const char* s) { write(s, lengthOf(s)); }
 void FileWriter::writeFar(FarPtr bytes, uint32_t length) {
     if (!open_) return;
     flush();
-    if (!dos::writeFar(handle_, bytes, length)) failed_ = true;
+    if (!failed_ && !dos::writeFar(handle_, bytes, length)) failed_ = true;
 }
 
 bool FileWriter::close() {
     if (!open_) return !failed_;
     flush();
-    if (owned_) closeFile(handle_);
+    if (owned_ && !closeFile(handle_)) failed_ = true;
     open_ = false;
     return !failed_;
 }
@@ -67,7 +71,7 @@ void say(const char* text) {
     writeFile(STDOUT_HANDLE, nearToFar("\r\n"), 2);
 }
 
-void sayLineError(const char* file, uint16_t number, const char* what) {
+void sayLineError(const char* file, uint32_t number, const char* what) {
     char line[280];  // room for a DOS path and a reader's message of up to 200 bytes
     TextBuilder out(line, sizeof line);
     say(out.text("VCHOST: ")

@@ -39,6 +39,6 @@ class FileWriter {
 // A message line to the console, CR LF added.
 void say(const char* text);
 // "VCHOST: FILE:NUMBER: WHAT" to the console: a fault in a line of a file VCHOST reads.
-void sayLineError(const char* file, uint16_t number, const char* what);
+void sayLineError(const char* file, uint32_t number, const char* what);
 
 }  // namespace dos

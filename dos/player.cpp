@@ -1,26 +1,35 @@
 #include "dos/player.h"
 
+#include "config/config.h"
 #include "dos/dos.h"
 #include "dos/host.h"
 #include "dos/line_source.h"
 #include "dos/output.h"
-#include "dos/session_reader.h"
+#include "formats/session_line.h"
+#include "formats/session_play.h"
+#include "formats/text_builder.h"
 #include "host/host_services.h"
 #include "hw/vga_regs.h"
 #include "text/text.h"
 
 namespace dos {
 
+using formats::ArgKind;
+using formats::READER_MAX_ARGS;
+using formats::ReaderArg;
+using formats::ReaderCall;
+using formats::readSessionLine;
+using formats::TextBuilder;
+
 namespace {
 
 constexpr uint16_t LINE_CAPACITY = 4096;
 constexpr uint16_t ERROR_BYTES = 200;
-constexpr uint16_t GRAPHIC_OBJECT_BYTES = 0x15 + 12;  // up to the end of GraphicParams
-constexpr uint16_t GRAPHIC_DATA_AT = 0x15 + 8;
-constexpr uint16_t SCREEN_INFO_BYTES = 22;
+using formats::GRAPHIC_DATA_AT;
+using formats::GRAPHIC_OBJECT_BYTES;
+using formats::SCREEN_INFO_BYTES;
 constexpr uint16_t VIDEO_SEGMENT = 0xA000;
 constexpr uint16_t DUMP_CHUNK = 2048;
-constexpr uint16_t EXT_DATA = vga::EXT_INDEX + 1;
 
 struct PlayerState {
     char line[LINE_CAPACITY];
@@ -60,15 +69,18 @@ bool checkSession(const PlayOptions& options) {
     if (!player.source.open(options.sessionPath, options.sessionText)) {
         char line[120];
         TextBuilder out(line, sizeof line);
-        say(out.text("VCHOST: ").text(options.sessionName).text(": file missing").str());
+        out.text("VCHOST: ").text(options.sessionName);
+        say(out.text(isDirectory(options.sessionPath) ? ": a folder, not a session file"
+                                                      : ": file missing")
+                .str());
         return false;
     }
     ReaderCall call;
     call.bytes = player.callBytes;
     call.bytesCapacity = sizeof player.callBytes;
-    bool open = true;  // the session starts opened
-    uint16_t number = 0;
-    uint16_t checkLine = 0;
+    formats::OpenState state;
+    uint32_t number = 0;
+    uint32_t checkLine = 0;
     char checkError[ERROR_BYTES] = {};
     uint16_t length = 0;
     bool tooLong = false;
@@ -76,7 +88,9 @@ bool checkSession(const PlayOptions& options) {
     while (player.source.next(player.line, sizeof player.line, length, tooLong)) {
         ++number;
         if (tooLong) {
-            sayLineError(options.sessionName, number, "expected a line of at most 4095 bytes");
+            sayLineError(options.sessionName, number,
+                         "expected at most 4095 bytes before the line's comment, as much as "
+                         "VCHOST's line buffer holds");
             good = false;
             break;
         }
@@ -93,17 +107,7 @@ bool checkSession(const PlayOptions& options) {
         }
         if (call.entry == nullptr || checkLine != 0) continue;
         TextBuilder what(checkError, sizeof checkError);
-        if (call.entry->slot == SLOT_OPEN && open) {
-            what.text("expected Close before Open: the driver is open");
-            checkLine = number;
-        } else if (call.entry->slot != SLOT_OPEN && !open && !callableClosed(*call.entry)) {
-            what.text("expected Open before ")
-                .text(call.entry->name)
-                .text(": the driver is closed");
-            checkLine = number;
-        }
-        if (call.entry->slot == SLOT_OPEN) open = true;
-        if (call.entry->slot == SLOT_CLOSE) open = false;
+        if (!state.allows(*call.entry, what)) checkLine = number;
     }
     player.source.close();
     if (good && checkLine != 0) {
@@ -147,54 +151,31 @@ bool readConfiguration(const char* path) {
 // What a failed open means, as the command line's run says it: the kind of cause, then the
 // service that failed during the open and why, where one did.
 void openFailureText(TextBuilder& out, int16_t status, bool serviceFailed, uint16_t failedOffset) {
-    const bool fontService = failedOffset == HOST_RESOLVE_FILE || failedOffset == HOST_OPEN_FILE ||
-                             failedOffset == HOST_READ_FILE;
     out.text("status ").signedDecimal(status).text(" (");
-    switch (status) {
-        case 1:
-            out.text(!serviceFailed || fontService ? "font" : "memory");
-            break;
-        case 2:
-            out.text(serviceFailed && failedOffset != HOST_OPEN_DEVICE
-                         ? "memory for the graphics device"
-                         : "device");
-            break;
-        case 3:
-            out.text("configuration already open");
-            break;
-        case 5:
-            out.text("configuration: a chunk the driver reads is missing or short");
-            break;
-        case 6:
-            out.text("configuration query");
-            break;
-        case -1:
-            out.text(
-                "configuration: the resource's size word is under 8 or its version word is "
-                "not 0x0103");
-            break;
-        default:
-            out.text("unknown");
-            break;
-    }
+    out.text(formats::openStatusMeaning(status, serviceFailed, failedOffset));
+    if (status == CFG_ERR_NO_CHUNK) out.text(": a chunk the driver reads is missing or short");
+    if (status == CFG_ERR_BAD_VERSION)
+        out.text(": the resource's size word is under 8 or its version word is not 0x0103");
     out.character(')');
 }
 
-bool openDriver(const LoadedDriver& driver, uint16_t line) {
-    const uint32_t resource = hostCreateObject(HOST_KIND_RESOURCE, FarPtr{0, player.configSegment},
-                                               player.configBytes, Handover::DRIVER_GIVES_BACK);
+bool openDriver(const LoadedDriver& driver, uint32_t line) {
+    char why[64];
+    const uint32_t resource =
+        hostCreateObject(HOST_KIND_RESOURCE, FarPtr{0, player.configSegment}, player.configBytes,
+                         Handover::DRIVER_GIVES_BACK, why, sizeof why);
     char text[ERROR_BYTES + 80];
     TextBuilder out(text, sizeof text);
     if (line > 0) out.text("line ").unsignedDecimal(line).text(": ");
     if (resource == 0) {
-        sayProblem(out.text("out of memory for the configuration object").str());
+        sayProblem(out.text("no configuration object: ").text(why).str());
         return false;
     }
     const uint16_t failuresBefore = hostFailureCount();
     const FarPtr table = hostServicesTable();
     const uint16_t words[7] = {
         table.segment, table.offset, uint16_t(resource >> 16), uint16_t(resource), 0, 0, 0};
-    const int16_t status = int16_t(farCall(driver.entries[SLOT_OPEN], words, 7));
+    const int16_t status = int16_t(farCall(driver.entries[entry_slot::Open], words, 7));
     if (status != 0) {
         uint16_t failedOffset = 0;
         const char* why = hostLastFailure(failedOffset);
@@ -210,7 +191,7 @@ bool openDriver(const LoadedDriver& driver, uint16_t line) {
 }
 
 void closeDriver(const LoadedDriver& driver) {
-    farCall(driver.entries[SLOT_CLOSE], nullptr, 0);
+    farCall(driver.entries[entry_slot::Close], nullptr, 0);
     player.open = false;
 }
 
@@ -223,16 +204,18 @@ uint32_t drawGraphic(const LoadedDriver& driver, const ReaderCall& call) {
         player.graphic[GRAPHIC_DATA_AT + 2] = uint8_t(data.segment);
         player.graphic[GRAPHIC_DATA_AT + 3] = uint8_t(data.segment >> 8);
     }
-    const uint32_t handle = hostCreateObject(HOST_KIND_GRAPHIC, nearToFar(player.graphic),
-                                             GRAPHIC_OBJECT_BYTES, Handover::HOST_KEEPS);
+    char why[64];
+    const uint32_t handle =
+        hostCreateObject(HOST_KIND_GRAPHIC, nearToFar(player.graphic), GRAPHIC_OBJECT_BYTES,
+                         Handover::HOST_KEEPS, why, sizeof why);
     const uint16_t words[2] = {uint16_t(handle >> 16), uint16_t(handle)};
-    const uint32_t result = farCall(driver.entries[SLOT_DRAW_GRAPHIC], words, 2);
+    const uint32_t result = farCall(driver.entries[entry_slot::DrawGraphic], words, 2);
     hostDropObject(handle);
     return result;
 }
 
 uint32_t callEntry(const LoadedDriver& driver, const ReaderCall& call) {
-    if (call.entry->slot == SLOT_DRAW_GRAPHIC) return drawGraphic(driver, call);
+    if (call.entry->slot == entry_slot::DrawGraphic) return drawGraphic(driver, call);
     uint16_t words[2 * READER_MAX_ARGS + 2];
     uint16_t count = 0;
     for (uint16_t i = 0; i < call.argCount; ++i) {
@@ -246,13 +229,13 @@ uint32_t callEntry(const LoadedDriver& driver, const ReaderCall& call) {
         words[count++] = pointer.segment;
         words[count++] = pointer.offset;
     }
-    if (call.entry->slot == SLOT_GET_INFO) {
+    if (call.entry->slot == entry_slot::GetInfo) {
         const FarPtr info = nearToFar(player.screenInfo);
         count = 0;
         words[count++] = info.segment;
         words[count++] = info.offset;
     }
-    if (call.entry->slot == SLOT_TEXT_FIT) {
+    if (call.entry->slot == entry_slot::TextFit) {
         player.fitWord = 0;
         const FarPtr fit = nearToFar(&player.fitWord);
         words[count++] = fit.segment;
@@ -265,39 +248,12 @@ void printResult(const ReaderCall& call, uint32_t result) {
     if (!player.results.isOpen()) return;
     char line[96];
     TextBuilder out(line, sizeof line);
-    out.text(call.entry->name).text(" =");
-    switch (call.entry->result) {
-        case ResultKind::NONE:
-            return;
-        case ResultKind::WORD:
-            out.character(' ').unsignedDecimal(result & 0xFFFF);
-            break;
-        case ResultKind::DOUBLE_WORD:
-            out.text(" 0x").hex(result, 8);
-            break;
-        case ResultKind::FIT:
-            out.character(' ').unsignedDecimal(result & 0xFFFF).text(", ");
-            out.unsignedDecimal(player.fitWord).text(" bytes fit");
-            break;
-        case ResultKind::SCREEN_INFO:
-            for (uint8_t byte : player.screenInfo) out.character(' ').hex(byte, 2);
-            break;
-    }
+    if (!formats::resultLine(out, *call.entry, result, player.fitWord, player.screenInfo)) return;
     out.character('\n');
     player.results.write(out.str(), out.length());
 }
 
 // ---- The dump ------------------------------------------------------------------------------
-
-// Whether the adapter answers at the bank register: it reads back what was written there.
-bool hasBankRegister() {
-    hw::outb(vga::EXT_INDEX, vga::EXT_BANK);
-    const uint8_t before = hw::inb(EXT_DATA);
-    hw::outb(EXT_DATA, 0x01);
-    const bool answers = hw::inb(EXT_DATA) == 0x01;
-    hw::outb(EXT_DATA, before == 0xFF ? 0 : before);
-    return answers;
-}
 
 // Read and write bank alike.
 void selectBank(uint8_t bank) { vga::writeBank(uint8_t(bank << 4 | bank)); }
@@ -307,7 +263,7 @@ void selectBank(uint8_t bank) { vga::writeBank(uint8_t(bank << 4 | bank)); }
 bool writePlanes(const char* path) {
     FileWriter out;
     if (!out.create(path)) return false;
-    const uint8_t banks = hasBankRegister() ? 2 : 1;
+    const uint8_t banks = vga::bankRegisterAnswers() ? 2 : 1;
     for (uint8_t plane = 0; plane < 4; ++plane) {
         vga::writeGraphics(vga::GC_READ_MAP_SELECT, plane);
         vga::writeGraphics(vga::GC_MODE, vga::MODE_WRITE_0);  // and read mode 0
@@ -376,16 +332,16 @@ int playSession(const LoadedDriver& driver, const PlayOptions& options) {
         ReaderCall call;
         call.bytes = player.callBytes;
         call.bytesCapacity = sizeof player.callBytes;
-        uint16_t number = 0;
+        uint32_t number = 0;
         uint16_t length = 0;
         bool tooLong = false;
         while (player.source.next(player.line, sizeof player.line, length, tooLong)) {
             ++number;
             readSessionLine(player.line, length, call, player.error, sizeof player.error);
             if (call.entry == nullptr) continue;
-            if (call.entry->slot == SLOT_OPEN) {
+            if (call.entry->slot == entry_slot::Open) {
                 if (!openDriver(driver, number)) break;
-            } else if (call.entry->slot == SLOT_CLOSE) {
+            } else if (call.entry->slot == entry_slot::Close) {
                 // Each close overwrites the screen the last one left: the outputs show the
                 // screen before the session's last close.
                 if (options.dumpFolder != nullptr) writeOutputs(options.dumpFolder);
@@ -413,10 +369,17 @@ int playSession(const LoadedDriver& driver, const PlayOptions& options) {
                 never.text(": the driver never opened, so there is no screen to show").str());
         }
     }
-    if (player.results.isOpen() && !player.results.close()) sayProblem("RESULTS.TXT: cannot write");
+    // A short write (a full disk) or a failed close: the file is cut short, and named.
+    if (player.results.isOpen() && !player.results.close()) {
+        TextBuilder results(path, sizeof path);
+        sayProblem(results.text(options.resultsPath).text(": cannot write").str());
+    }
     hostSetLog(nullptr);
-    if (player.services.isOpen() && !player.services.close())
-        sayProblem("SERVICES.TXT: cannot write");
+    if (player.services.isOpen() && !player.services.close()) {
+        TextBuilder services(path, sizeof path);
+        joinPath(services, options.dumpFolder, "SERVICES.TXT");
+        sayProblem(services.text(": cannot write").str());
+    }
     hostReport(sayProblem);
     hostGiveBackEverything();
     freeSegment(player.configSegment);

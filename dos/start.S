@@ -15,13 +15,7 @@
 // loads this program's DS and ES, calls handler (words, count), where words points at the
 // argument words as the driver pushed them (the last pushed lowest), and returns DX:AX.
 
-// Stack offsets after vchostServiceCommon's pushes (flags, 4 segment registers, pushal).
-#define SAVED_EDX 20
-#define SAVED_EAX 28
-#define PUSHED_BYTES 42
-#define HANDLER (PUSHED_BYTES + 2)
-#define WORD_COUNT (PUSHED_BYTES + 4)
-#define ARGUMENTS (PUSHED_BYTES + 10)
+#include "image/far_frame.inc"
 
     .code16
     .section .text.vchost_start, "ax", @progbits
@@ -83,11 +77,7 @@ vchostFarCall:
     movl %eax, vchostCallTarget
     movl 12(%ebp), %esi
     movl 16(%ebp), %ecx
-    jcxz 2f
-1:  pushw (%esi)
-    addl $2, %esi
-    loop 1b
-2:  lcallw *vchostCallTarget
+    FAR_CALL_WORDS vchostCallTarget
     cld
     shll $16, %edx
     movzwl %ax, %eax
@@ -100,13 +90,7 @@ vchostFarCall:
 
     .section .text.vchost_services, "ax", @progbits
 vchostServiceCommon:
-    pushfw
-    pushw %ds
-    pushw %es
-    pushw %fs
-    pushw %gs
-    pushal
-    cld
+    FAR_FRAME_SAVE
     movw %cs:vchostDataSegment, %ax
     movw %ax, %ds
     movw %ax, %es
@@ -114,21 +98,13 @@ vchostServiceCommon:
     movzwl HANDLER(%bp), %edx
     movzwl WORD_COUNT(%bp), %ecx
     leal ARGUMENTS(%ebp), %eax
+    // The handler's 32-bit stack slots 4-aligned, whatever the driver's words left SP at.
+    andw $-4, %sp
     pushl %ecx
     pushl %eax
     calll *%edx
-    addl $8, %esp
-    movw %sp, %bp
-    movw %ax, SAVED_EAX(%bp)
-    shrl $16, %eax
-    movw %ax, SAVED_EDX(%bp)
-    popal
-    popw %gs
-    popw %fs
-    popw %es
-    popw %ds
-    popfw
-    retw $4
+    movw %bp, %sp
+    FAR_FRAME_RETURN
 
 // One stub per service: SERVICE offset, argument words. Its handler is vchostService<offset>
 // (dos/services.cpp); the table vchostServiceStubs lists (offset, stub) pairs, ending with 0.

@@ -6,11 +6,17 @@
 #include "dos/line_source.h"
 #include "dos/output.h"
 #include "dos/player.h"
-#include "dos/replay_reader.h"
-#include "dos/session_reader.h"
+#include "formats/replay_line.h"
+#include "formats/text_builder.h"
 #include "hw/hw.h"
+#include "hw/realmode/bios.h"
 
 namespace dos {
+
+using formats::readReplayLine;
+using formats::ReplayKind;
+using formats::ReplayOperation;
+using formats::TextBuilder;
 
 namespace {
 
@@ -67,24 +73,13 @@ void run(const ReplayOperation& operation, FileWriter& reads) {
             setVideoMode(byte);
             return;
         case ReplayKind::GET_MODE: {
-            uint16_t ax = 0x0F00;
-            asm volatile("int $0x10"
-                         : "+a"(ax)
-                         :
-                         : "ebx", "ecx", "edx", "esi", "edi", "memory", "cc");
             line.text("bios getmode");
-            printRead(reads, line, uint8_t(ax));
+            printRead(reads, line, hw::realmode::biosGetMode());
             return;
         }
-        case ReplayKind::PALETTE: {
-            uint16_t ax = 0x1000;
-            const uint16_t bx = uint16_t(byte << 8 | operation.address);
-            asm volatile("int $0x10"
-                         : "+a"(ax)
-                         : "b"(bx)
-                         : "ecx", "edx", "esi", "edi", "memory", "cc");
+        case ReplayKind::PALETTE:
+            hw::realmode::biosSetPaletteRegister(uint8_t(operation.address), byte);
             return;
-        }
     }
 }
 
@@ -105,7 +100,7 @@ bool pass(const char* path, bool running) {
         say(out.text("VCHOST: ").text(path).text(": file missing").str());
         return false;
     }
-    uint16_t number = 0;
+    uint32_t number = 0;
     uint16_t length = 0;
     bool tooLong = false;
     bool good = true;

@@ -6,33 +6,27 @@
 // moves to the driver's stack inside the data segment (DS = ES = SS, as the compiled code
 // assumes, with the high word of ESP cleared and DF cleared), copies the argument words
 // there and calls the handler with their address. The result comes back in DX:AX.
+// Both stacks keep their 32-bit slots 4-aligned whatever the host's SP and the word count:
+// on a 386 a dword that straddles a dword boundary costs a second bus cycle. On the host's
+// stack a pad word goes below the segment registers when SP needs it (its size kept in the
+// ESP slot of the saved registers, which popal skips); the argument words on the driver's
+// stack start at a multiple of 4.
 //
 // vgacellCallOut: the far call from the driver to a host routine, on the host's own stack
 // below where it stood at the innermost entry. vgacellStackTop moves down to the caller's
 // frame for the duration, so an entry nested inside the host routine (a primitive called by
 // the renderer during DrvDrawGraphic) builds its frame below and leaves this one intact.
 
+#include "image/far_frame.inc"
+
 #define DATA_SEGMENT_WORD 0x68
-// Host stack offsets after vgacellEnter's pushes (flags, 4 segment registers, pushal).
-#define SAVED_EDX 20
-#define SAVED_EAX 28
-#define PUSHED_BYTES 42
-#define HANDLER (PUSHED_BYTES + 2)
-#define WORD_COUNT (PUSHED_BYTES + 4)
-#define ARGUMENTS (PUSHED_BYTES + 10)
 #define DRIVER_STACK_BYTES 0x1000
 
     .code16
     .section .text.vgacell_enter, "ax", @progbits
     .globl vgacellEnter
 vgacellEnter:
-    pushfw
-    pushw %ds
-    pushw %es
-    pushw %fs
-    pushw %gs
-    pushal
-    cld
+    FAR_FRAME_SAVE_PADDED
     movw %cs:DATA_SEGMENT_WORD, %ax
     movw %ax, %ds
     movw %ss, %bx
@@ -48,11 +42,13 @@ vgacellEnter:
     // Copy the argument words with 16-bit addressing: the host's SP wraps as SP does.
     movw %bx, %fs
     movw %cx, %si
+    addw %dx, %si
     movzwl %fs:HANDLER(%si), %edx
     movw %fs:WORD_COUNT(%si), %cx
     addw $ARGUMENTS, %si
     subw %cx, %sp
     subw %cx, %sp
+    andw $-4, %sp
     movw %sp, %di
     rep movsw %fs:(%si), %es:(%di)
     movzwl %sp, %eax
@@ -67,17 +63,7 @@ vgacellEnter:
     popl vgacellHostSp
     movw %bx, %ss
     movl %ecx, %esp
-    movw %sp, %bp
-    movw %ax, SAVED_EAX(%bp)
-    shrl $16, %eax
-    movw %ax, SAVED_EDX(%bp)
-    popal
-    popw %gs
-    popw %fs
-    popw %es
-    popw %ds
-    popfw
-    retw $4
+    FAR_FRAME_RETURN_PADDED
 
 // uint32_t vgacellCallOut(uint32_t procedure, const uint16_t* words, uint32_t count):
 // called from compiled code (32-bit cdecl frame on the driver's stack).
@@ -102,11 +88,7 @@ vgacellCallOut:
     movl vgacellHostSp, %edx
     movw %ax, %ss
     movl %edx, %esp
-    jcxz 2f
-1:  pushw (%esi)
-    addl $2, %esi
-    loop 1b
-2:  lcallw *vgacellCallTarget
+    FAR_CALL_WORDS vgacellCallTarget
     // The host's routine has removed its words; nothing of ours is trusted to survive it.
     cld
     movw %cs:DATA_SEGMENT_WORD, %bx

@@ -9,7 +9,8 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 status=0
 count=0
-for f in frame/*.cpp host/*.cpp config/*.cpp video/*.cpp text/*.cpp graphics/*.cpp; do
+for f in frame/*.cpp lifecycle/*.cpp host/*.cpp config/*.cpp video/*.cpp text/*.cpp \
+         graphics/*.cpp; do
   [ -e "$f" ] || continue
   count=$((count + 1))
   if ! g++ "${flags[@]}" -c "$f" -o "$out/$(echo "$f" | tr / _).o"; then
@@ -27,8 +28,8 @@ for f in frame/*.cpp host/*.cpp config/*.cpp video/*.cpp text/*.cpp graphics/*.c
 done
 # Only the freestanding headers may be included by the core.
 allowed='^(cstdint|cstddef|type_traits|limits|climits|utility)$'
-for f in frame/*.cpp frame/*.h host/*.cpp host/*.h config/*.cpp config/*.h video/*.cpp video/*.h \
-         text/*.cpp text/*.h graphics/*.cpp graphics/*.h hw/*.h; do
+for f in frame/*.cpp frame/*.h lifecycle/*.cpp host/*.cpp host/*.h config/*.cpp config/*.h \
+         video/*.cpp video/*.h text/*.cpp text/*.h graphics/*.cpp graphics/*.h hw/*.h hw/native/*.h; do
   [ -e "$f" ] || continue
   for header in $(sed -nE 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*<([^>]+)>.*/\1/p' "$f"); do
     if ! [[ "$header" =~ $allowed ]]; then
@@ -37,8 +38,9 @@ for f in frame/*.cpp frame/*.h host/*.cpp host/*.h config/*.cpp config/*.h video
     fi
   done
 done
-# The hw interface is part of the core's view too.
-for h in hw/*.h; do
+# The hw interface is part of the core's view too, and so are the native backend's headers
+# that the core's loops inline.
+for h in hw/*.h hw/native/*.h; do
   echo "#include \"$h\"" | g++ "${flags[@]}" -x c++ -c - -o "$out/header.o" || { echo "freestanding: $h" >&2; status=1; }
 done
 echo "freestanding: $count core files checked"

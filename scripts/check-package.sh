@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs a built folder into a scratch prefix, packs it with CPack as a .deb and a .tar.gz,
-# and fails unless each package holds exactly the files the install put, and the .deb depends
-# on the libraries the command line links.
+# and fails unless each package holds exactly the files the install put, the .deb depends on
+# the libraries the command line links, lintian finds no error or warning in it (those it may
+# justly report are overridden, with the reason, in packaging/debian/lintian-overrides), and
+# its changelog's version is the project's.
 # usage: scripts/check-package.sh BUILD_DIR
 set -euo pipefail
 if [ $# -ne 1 ]; then
@@ -42,6 +44,23 @@ for library in libc6 libstdc++6 libpng16-16 libunicorn2; do
     status=1
   fi
 done
+if ! command -v lintian >/dev/null; then
+  echo "check-package: lintian is not installed (scripts/install-deps.sh ci installs it)" >&2
+  exit 1
+fi
+# lintian refuses to run as root only in its warning; its own exit code is kept.
+if ! lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$work/lintian" 2>&1; then
+  grep -v 'running with root privileges' "$work/lintian" >&2
+  echo "check-package: lintian found errors or warnings in $(basename "$deb")" >&2
+  status=1
+fi
+version=$(dpkg-deb -f "$deb" Version)
+changelog=$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/doc/vgacell/changelog.gz |
+  gunzip | head -1)
+if [[ $changelog != "vgacell ($version) "* ]]; then
+  echo "check-package: packaging/debian/changelog starts '$changelog', not version $version" >&2
+  status=1
+fi
 # The packaged command line, unpacked in a scratch root, finds its data beside itself.
 dpkg-deb -x "$deb" "$work/root"
 printf 'SetPosition 1 1\nWriteText "Packed" 2\n' >"$work/session.txt"

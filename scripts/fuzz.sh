@@ -52,7 +52,7 @@ for run in "${runs[@]}"; do
     config) options+=(-max_len=4096) ;;
     session) options+=(-max_len=2048 -dict=tests/fuzz/session.dict) ;;
     # One open driver draws many lists: what it keeps between inputs is no leak, and the
-    # leak check libFuzzer makes after each input that keeps memory costs ten times the run.
+    # leak check libFuzzer makes after each input that keeps memory slows the run many times.
     display_list) options+=(-max_len=1024 -detect_leaks=0) ;;
     font) options+=(-max_len=8192) ;;
   esac

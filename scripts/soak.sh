@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Plays COUNT generated sessions from seed FIRST on both builds (native, and the 16-bit image
-# in the emulated CPU) and stops at the first on which they disagree: prints the seed and what
-# differs, and writes the session and a shortened one that still disagrees to build/soak/.
+# Plays COUNT generated sessions from seed FIRST natively and on the 16-bit image in each CPU
+# (the bench's interpreter and Unicorn) and stops at the first on which an image run and the
+# native one disagree: prints the seed, what differs and on which CPU, and writes the session
+# and a shortened one that still disagrees to build/soak/.
 # --classes MASK leaves case classes out (tests/diff/session_generator.h); default all.
 # usage: scripts/soak.sh FIRST COUNT [--classes MASK]
 set -euo pipefail

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/address_space_kinds.h"
+#include "hw/native/address_space_kinds.h"
 #include "sim/vga_model.h"
 
 namespace sim {

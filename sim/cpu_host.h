@@ -12,10 +12,10 @@
 //     IN and OUT reach the adapter's ports; the window goes to the adapter and all other
 //     memory the driver touches through the address space, so strict mode sees the image's
 //     accesses as it sees the native build's;
-//   - a call runs at most a budget of translated blocks (runs of straight-line instructions,
-//     counted at no cost per instruction), so runaway code stops the same way on every
-//     machine, sanitizers or not.
-// The CPU is Unicorn's, loaded when the first image is: a native run never loads it.
+//   - a call runs at most a budget of blocks (runs of straight-line instructions), so runaway
+//     code stops the same way on every machine, sanitizers or not.
+// The CPU is the bench's own interpreter (sim/cpu/), or Unicorn when asked for (its library
+// loaded only then), behind the seam of sim/cpu_engine.h.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "hw/far_ptr.h"
+#include "sim/cpu_engine.h"
 
 namespace sim {
 
@@ -66,9 +67,10 @@ class CpuHost {
 
     // Loads the MZ file's bytes at segment (which starts a page), relocates it, binds a gate
     // at each procedure and makes the image the machine's driver. False with a message on a
-    // bad file, or when the emulated CPU's library cannot be loaded.
+    // bad file, or when the engine cannot be started (Unicorn's library not found).
     bool load(const std::vector<uint8_t>& file, std::string& error,
-              uint16_t segment = IMAGE_LOAD_SEGMENT);
+              uint16_t segment = IMAGE_LOAD_SEGMENT,
+              CpuEngineKind engine = CpuEngineKind::INTERPRETER);
 
     // A far call into the image: pushes the words in order and a return address, runs the
     // CPU until the procedure returns there; DX:AX. Nested calls (from inside a service the
@@ -81,21 +83,19 @@ class CpuHost {
     uint16_t imageSegment() const { return imageSegment_; }
     uint16_t dataSegment() const { return dataSegment_; }
     uint32_t moduleBytes() const { return moduleBytes_; }
+    CpuEngineKind engineKind() const { return engineKind_; }
 
-    // Instructions executed inside the image while counting is on.
+    // Instructions executed inside the image while counting is on; size profile (to
+    // moduleBytes()) before turning counting on to count by image offset.
     void countInstructions(bool on);
     uint64_t instructions = 0;
-    // When sized to moduleBytes(): instructions executed by image offset, while counting.
     std::vector<uint64_t> profile;
     uint64_t emulationRuns = 0;
 
-    struct Cpu;  // the emulator's state (in the .cpp)
-
    private:
-    bool mapMemory(std::string& error);
     void bindProcedureGates();
     bool runUntilReturn();
-    bool handleStop();
+    bool interrupt(uint8_t number, uint16_t cs, uint16_t ip);
     bool serviceTrap(uint16_t offset);
     void videoBios();
     void farReturn(uint16_t wordsRemoved, uint32_t result);
@@ -103,7 +103,10 @@ class CpuHost {
     void fault(const std::string& what);
 
     Machine& machine_;
-    std::unique_ptr<Cpu> cpu_;
+    std::unique_ptr<CpuEngine> engine_;
+    CpuEngineKind engineKind_ = CpuEngineKind::INTERPRETER;
+    uint64_t budget_ = CPU_CALL_BLOCKS;
+    uint64_t blocksLeft_ = 0;
     uint16_t imageSegment_ = 0;
     uint16_t dataSegment_ = 0;
     uint32_t moduleBytes_ = 0;
@@ -114,7 +117,8 @@ class CpuHost {
 // Loads vgacell.drv (or another image) into the machine in place of the native driver.
 // The CPU host lives as long as the machine's registration (until the next load into the
 // same machine or unloadImageDriver).
-bool loadImageDriver(Machine& machine, const std::string& path, std::string& error);
+bool loadImageDriver(Machine& machine, const std::string& path, std::string& error,
+                     CpuEngineKind engine = CpuEngineKind::INTERPRETER);
 CpuHost* imageDriverHost(Machine& machine);
 void unloadImageDriver(Machine& machine);
 

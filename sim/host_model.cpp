@@ -2,8 +2,6 @@
 // report.
 #include "sim/host_model.h"
 
-#include <filesystem>
-
 #include "host/host_services.h"
 #include "sim/host_words.h"
 
@@ -44,12 +42,7 @@ const char* HostModel::serviceName(uint16_t offset) {
 HostModel::HostModel(AddressSpace& memory, FarGates& gates, FaultLog& faults)
     : memory_(memory), gates_(gates), faults_(faults) {}
 
-HostModel::~HostModel() {
-    if (!temporaryRoot_.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(temporaryRoot_, ignored);
-    }
-}
+HostModel::~HostModel() = default;
 
 void HostModel::install() {
     const uint32_t table = linearAddress(servicesTable());
@@ -133,7 +126,7 @@ void HostModel::problem(const std::string& line) { problems_.push_back(line); }
 
 std::vector<std::string> HostModel::report() const {
     std::vector<std::string> lines = problems_;
-    for (const HostObject& object : objects_) {
+    for (const auto& [handle, object] : objects_) {
         if (!object.freed && object.handover == Handover::DRIVER_GIVES_BACK)
             lines.push_back("object " + hexText(object.handle) + " (kind " + hexText(object.kind) +
                             ", size " + hexText(object.size) + ") not given back");

@@ -5,6 +5,7 @@
 // back exactly once with the size it obtained.
 #pragma once
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -24,6 +25,8 @@ constexpr int16_t HOST_DEFAULT_DEVICE_HANDLE = 5;
 constexpr uint16_t HOST_KIND_RESOURCE = 0x21;  // kinds of the objects the host makes itself
 constexpr uint16_t HOST_KIND_GRAPHIC = 0x31;
 constexpr uint16_t HOST_PATH_BYTES = 174;
+// The folder name files given by addFile are found under when no folder was set.
+constexpr const char* HOST_ADDED_FILES_ROOT = "(shipped fonts)";
 constexpr uint32_t HOST_FAILED_RESULT = 0xFFFFFFFF;  // what a failing renderer service returns
 
 // Whether the driver is expected to give an object made by the host back (the resource).
@@ -95,6 +98,8 @@ class HostModel {
     uint32_t createObject(uint16_t kind, const std::vector<uint8_t>& bytes, Handover handover);
     uint32_t createResource(const std::vector<uint8_t>& bytes);
     uint32_t createGraphic(const std::vector<uint8_t>& bytes);
+    // The host lets go of an object it keeps (a graphic, after the call it was made for).
+    void dropObject(uint32_t handle);
     const HostObject* object(uint32_t handle) const;
     FarPtr objectAddress(uint32_t handle) const;  // where it is now; null if unknown
     std::vector<uint8_t> objectBytes(uint32_t handle) const;
@@ -107,14 +112,18 @@ class HostModel {
     void moveObjects();
 
     // ---- Files ---------------------------------------------------------------------------
-    // Files are found in one folder. addFile writes a file there (making a temporary folder
-    // when none was set); the folder made is removed with the model.
+    // Files are found in one folder. addFile gives the host a file of its own in that folder
+    // (HOST_ADDED_FILES_ROOT when none was set), held in memory and found before the disk's.
     void setFileRoot(const std::string& folder);
     const std::string& fileRoot() const { return fileRoot_; }
     void addFile(const std::string& name, const std::vector<uint8_t>& bytes);
+    bool hasAddedFile(const std::string& path) const;  // path as resolved
     uint16_t shortReadLimit = 0xFFFF;  // HostReadFile delivers at most this many bytes a call
     bool shortReadSucceeds = false;    // a host that answers 0 for a short read too
     size_t openFileCount() const { return files_.size(); }
+    // What the host noticed that is not the driver's fault: a file closed with bytes the
+    // driver did not read (a font file that is not glyphCount x glyphHeight bytes).
+    const std::vector<std::string>& warnings() const { return warnings_; }
 
     // ---- Video window --------------------------------------------------------------------
     uint16_t mappedSegment = 0;  // when nonzero, HostMapSegment writes it into the word
@@ -177,7 +186,11 @@ class HostModel {
     void writeDriverWord(FarPtr at, uint16_t value, const char* service);
     void checkDevice(int16_t device, const char* service);
     uint32_t placeObject(uint16_t size, const std::string& label);
+    uint32_t newObject(uint16_t kind, const std::vector<uint8_t>& bytes, Handover handover);
     HostObject* findObject(uint32_t handle);
+    void forget(HostObject& object);
+    void giveBack(uint32_t linear, uint32_t size);  // cleared, then back to the arena  // freed:
+                                                    // its memory back, its slots unbound
     void problem(const std::string& line);
 
     AddressSpace& memory_;
@@ -190,19 +203,24 @@ class HostModel {
         uint64_t callsLeft;  // calls of the service still to come before the one that fails
     };
     std::vector<ServiceFailure> serviceFailures_;
-    std::vector<HostObject> objects_;
+    std::map<uint32_t, HostObject> objects_;  // by handle, freed ones kept to catch a second free
+    std::set<uint32_t> liveObjects_;          // the ones a move relocates, in handle order
     uint32_t nextHandle_ = 0x00770001;
     std::map<uint16_t, uint32_t> slots_;
     std::vector<HostBlock> blocks_;
     std::vector<std::string> problems_;  // double or mismatched returns, as they happen
     struct OpenFile {
-        std::vector<uint8_t> bytes;
+        std::string name;
+        uint64_t size = 0;
+        const std::vector<uint8_t>* bytes = nullptr;  // an added file; else read from disk
+        std::ifstream disk;
         size_t position = 0;
     };
+    std::vector<std::string> warnings_;
     std::map<uint32_t, OpenFile> files_;
     uint32_t nextFile_ = 0x00F10001;
     std::string fileRoot_;
-    std::string temporaryRoot_;
+    std::map<std::string, std::vector<uint8_t>> addedFiles_;
 };
 
 }  // namespace sim

@@ -12,26 +12,56 @@ uint32_t HostModel::placeObject(uint16_t size, const std::string& label) {
     return memory_.allocate(size == 0 ? 1 : size, RegionOwner::HOST_OBJECT, label);
 }
 
+// What was there is cleared: a copy left behind would hold what the driver wrote, far
+// pointers into its own code among it, for a stray read to find.
+void HostModel::giveBack(uint32_t linear, uint32_t size) {
+    memory_.hostWriteBytes(linear, std::vector<uint8_t>(size, 0));
+    memory_.release(linear);
+}
+
 HostObject* HostModel::findObject(uint32_t handle) {
-    for (HostObject& object : objects_)
-        if (object.handle == handle) return &object;
-    return nullptr;
+    const auto found = objects_.find(handle);
+    return found == objects_.end() ? nullptr : &found->second;
 }
 
 const HostObject* HostModel::object(uint32_t handle) const {
-    for (const HostObject& object : objects_)
-        if (object.handle == handle) return &object;
-    return nullptr;
+    const auto found = objects_.find(handle);
+    return found == objects_.end() ? nullptr : &found->second;
 }
 
-uint32_t HostModel::createObject(uint16_t kind, const std::vector<uint8_t>& bytes,
-                                 Handover handover) {
+uint32_t HostModel::newObject(uint16_t kind, const std::vector<uint8_t>& bytes, Handover handover) {
     const uint32_t handle = nextHandle_++;
     const uint32_t linear = placeObject(uint16_t(bytes.size()), "object " + hexText(handle));
     if (linear == 0) return 0;
     memory_.hostWriteBytes(linear, bytes);
-    objects_.push_back(HostObject{handle, kind, uint16_t(bytes.size()), linear, handover, false});
+    objects_[handle] = HostObject{handle, kind, uint16_t(bytes.size()), linear, handover, false};
+    liveObjects_.insert(handle);
     return handle;
+}
+
+uint32_t HostModel::createObject(uint16_t kind, const std::vector<uint8_t>& bytes,
+                                 Handover handover) {
+    const uint32_t handle = newObject(kind, bytes, handover);
+    // The driver sees only a null handle; the run must say why.
+    if (handle == 0)
+        problem("the host's memory is full: no room for an object of kind " + hexText(kind) +
+                ", size " + hexText(uint16_t(bytes.size())) + " (" +
+                std::to_string(liveObjects_.size()) + " objects live)");
+    return handle;
+}
+
+void HostModel::dropObject(uint32_t handle) {
+    HostObject* found = findObject(handle);
+    if (found == nullptr || found->freed || found->handover != Handover::HOST_KEEPS) return;
+    forget(*found);
+}
+
+void HostModel::forget(HostObject& object) {
+    object.freed = true;
+    liveObjects_.erase(object.handle);
+    giveBack(object.linear, object.size);
+    for (auto slot = slots_.begin(); slot != slots_.end();)
+        slot = slot->second == object.handle ? slots_.erase(slot) : std::next(slot);
 }
 
 uint32_t HostModel::createResource(const std::vector<uint8_t>& bytes) {
@@ -63,17 +93,17 @@ FarPtr HostModel::slotAddress(uint16_t slot) const { return objectAddress(slotHa
 
 std::vector<uint32_t> HostModel::objectHandles() const {
     std::vector<uint32_t> handles;
-    for (const HostObject& object : objects_) handles.push_back(object.handle);
+    for (const auto& [handle, object] : objects_) handles.push_back(handle);
     return handles;
 }
 
 void HostModel::moveObjects() {
-    for (HostObject& object : objects_) {
-        if (object.freed) continue;
+    for (const uint32_t handle : liveObjects_) {
+        HostObject& object = objects_[handle];
         const uint32_t moved = placeObject(object.size, "object " + hexText(object.handle));
         if (moved == 0) continue;
         memory_.hostWriteBytes(moved, memory_.hostReadBytes(object.linear, object.size));
-        memory_.release(object.linear);
+        giveBack(object.linear, object.size);
         object.linear = moved;
     }
 }
@@ -83,7 +113,7 @@ void HostModel::moveObjects() {
 uint32_t HostModel::allocObject(std::span<const uint16_t> words) {
     const uint16_t kind = words[0], size = words[1], slot = words[2];
     const uint32_t handle =
-        createObject(kind, std::vector<uint8_t>(size, 0), Handover::DRIVER_GIVES_BACK);
+        newObject(kind, std::vector<uint8_t>(size, 0), Handover::DRIVER_GIVES_BACK);
     if (handle != 0) slots_[slot] = handle;
     return handle;
 }
@@ -102,10 +132,7 @@ uint32_t HostModel::freeObject(std::span<const uint16_t> words) {
                     ", obtained with " + hexText(found->size));
         if (found->handover == Handover::HOST_KEEPS)
             problem("object " + hexText(handle) + " given back, but the host keeps it");
-        found->freed = true;
-        memory_.release(found->linear);
-        for (auto slot = slots_.begin(); slot != slots_.end();)
-            slot = slot->second == handle ? slots_.erase(slot) : std::next(slot);
+        forget(*found);
     }
     return 0;
 }
@@ -136,7 +163,7 @@ uint32_t HostModel::freeMem(std::span<const uint16_t> words) {
             problem("block at " + farPtrText(block) + " given back with size " + hexText(size) +
                     ", obtained with " + hexText(found->size));
         found->freed = true;
-        memory_.release(linear);
+        giveBack(linear, found->size);
     }
     return 0;
 }

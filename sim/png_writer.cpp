@@ -39,16 +39,28 @@ std::vector<uint8_t> packRows(const IndexedImage& image, int depth) {
     return rows;
 }
 
-bool encode(std::FILE* file, const IndexedImage& image, int depth,
+void appendBytes(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+void flushNothing(png_structp) {}
+
+// Errors end the encoding through the jump; libpng's own message is not printed.
+void quietError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void quietWarning(png_structp, png_const_charp) {}
+
+bool encode(std::vector<uint8_t>& out, const IndexedImage& image, int depth,
             std::vector<png_bytep>& rowPointers, std::vector<png_color>& colours) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quietError, quietWarning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
     if (!info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, &out, appendBytes, flushNothing);
     png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), depth,
                  PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -62,11 +74,12 @@ bool encode(std::FILE* file, const IndexedImage& image, int depth,
 
 }  // namespace
 
-bool writeIndexedPng(const std::string& path, const IndexedImage& image, std::string* error) {
+bool encodeIndexedPng(const IndexedImage& image, std::vector<uint8_t>& png, std::string* error) {
+    png.clear();
     const size_t colourCount = image.palette.size() / 3;
     if (image.width <= 0 || image.height <= 0 || colourCount == 0 || colourCount > 256 ||
         image.pixels.size() != size_t(image.width) * size_t(image.height)) {
-        fail(error, path + ": nothing to write (empty picture or palette)");
+        fail(error, "nothing to write (empty picture or palette)");
         return false;
     }
     const int depth = colourCount <= 16 ? 4 : 8;
@@ -77,22 +90,32 @@ bool writeIndexedPng(const std::string& path, const IndexedImage& image, std::st
     std::vector<png_color> colours(colourCount);
     for (size_t i = 0; i < colourCount; ++i)
         colours[i] = {image.palette[3 * i], image.palette[3 * i + 1], image.palette[3 * i + 2]};
+    if (!encode(png, image, depth, rowPointers, colours)) {
+        fail(error, "PNG encoding failed");
+        return false;
+    }
+    return true;
+}
+
+bool writeIndexedPng(const std::string& path, const IndexedImage& image, std::string* error) {
+    std::vector<uint8_t> png;
+    if (!encodeIndexedPng(image, png, error)) {
+        if (error) *error = path + ": " + *error;
+        return false;
+    }
     PngFile out;
     out.file = std::fopen(path.c_str(), "wb");
     if (!out.file) {
         fail(error, path + ": cannot create the file");
         return false;
     }
-    if (!encode(out.file, image, depth, rowPointers, colours)) {
-        fail(error, path + ": PNG encoding failed");
-        return false;
-    }
-    if (std::fclose(out.file) != 0) {
-        out.file = nullptr;
+    const bool written = std::fwrite(png.data(), 1, png.size(), out.file) == png.size();
+    const bool closed = std::fclose(out.file) == 0;
+    out.file = nullptr;
+    if (!written || !closed) {
         fail(error, path + ": write failed");
         return false;
     }
-    out.file = nullptr;
     return true;
 }
 

@@ -13,7 +13,9 @@ struct IndexedImage {
     std::vector<uint8_t> palette;  // 3 bytes (R, G, B) per colour, at most 256 colours
 };
 
-// Writes 4 bits per pixel for up to 16 colours, else 8. False with a message on failure.
+// Encodes 4 bits per pixel for up to 16 colours, else 8. False with a message on failure.
+bool encodeIndexedPng(const IndexedImage& image, std::vector<uint8_t>& png, std::string* error);
+// The same, written to a file.
 bool writeIndexedPng(const std::string& path, const IndexedImage& image, std::string* error);
 
 // Reads an indexed (or grey) PNG back as indices and palette, for tests and golden images.

@@ -1,12 +1,10 @@
-// The bench's display lists (bytes and text form) and the renderer that draws them through
+// The bench's display lists in bytes and the renderer that draws them through
 // the device's primitive pointers.
 #include "sim/renderer.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstdlib>
-#include <sstream>
 
+#include "frame/entries.h"
 #include "graphics/graphics.h"
 #include "sim/address_space.h"
 #include "sim/far_gates.h"
@@ -15,15 +13,6 @@
 namespace sim {
 
 namespace {
-
-struct OpcodeInfo {
-    const char* name;
-    int words;
-};
-
-constexpr OpcodeInfo OPCODES[DL_OPCODE_COUNT] = {
-    {"nop", 0}, {"span", 4}, {"rect", 5}, {"line", 5}, {"vline", 4}, {"pattern", 6}, {"pattern", 8},
-};
 
 uint16_t wordAt(const std::vector<uint8_t>& bytes, size_t at) {
     return uint16_t(bytes[at] | bytes[at + 1] << 8);
@@ -34,65 +23,7 @@ void appendWord(std::vector<uint8_t>& bytes, uint16_t word) {
     bytes.push_back(uint8_t(word >> 8));
 }
 
-std::string trim(const std::string& text) {
-    size_t first = 0;
-    size_t last = text.size();
-    while (first < last && std::isspace(static_cast<unsigned char>(text[first]))) ++first;
-    while (last > first && std::isspace(static_cast<unsigned char>(text[last - 1]))) --last;
-    return text.substr(first, last - first);
-}
-
-// A word as written: decimal, 0x hexadecimal, or negative decimal down to -32768.
-bool parseWord(const std::string& token, uint16_t& word) {
-    if (token.empty()) return false;
-    char* end = nullptr;
-    const long value = std::strtol(token.c_str(), &end, 0);
-    if (*end != '\0' || value < -32768 || value > 0xFFFF) return false;
-    word = uint16_t(value);
-    return true;
-}
-
-// One item of the text form into its opcode and words; what is empty on success.
-bool parseItem(const std::string& item, DisplayItem& parsed, std::string& what) {
-    std::istringstream in(item);
-    std::string name;
-    in >> name;
-    std::vector<uint16_t> words;
-    for (std::string token; in >> token;) {
-        uint16_t word = 0;
-        if (!parseWord(token, word)) {
-            what = "expected a number (decimal, 0x hexadecimal or negative), found '" + token + "'";
-            return false;
-        }
-        words.push_back(word);
-    }
-    for (uint8_t opcode = 0; opcode < DL_OPCODE_COUNT; ++opcode) {
-        if (name != OPCODES[opcode].name || int(words.size()) != OPCODES[opcode].words) continue;
-        parsed = DisplayItem{opcode, words};
-        return true;
-    }
-    if (name == "pattern")
-        what = "expected 'pattern index x y width height colour [row column]'";
-    else if (name == "nop")
-        what = "expected 'nop' without numbers";
-    else if (name == "span")
-        what = "expected 'span x y width colour'";
-    else if (name == "rect")
-        what = "expected 'rect x y width height colour'";
-    else if (name == "line")
-        what = "expected 'line x1 y1 x2 y2 colour'";
-    else if (name == "vline")
-        what = "expected 'vline x y length colour'";
-    else
-        what = "expected an item (span, rect, line, vline, pattern or nop), found '" + name + "'";
-    return false;
-}
-
 }  // namespace
-
-int displayItemWords(uint8_t opcode) {
-    return opcode < DL_OPCODE_COUNT ? OPCODES[opcode].words : -1;
-}
 
 DisplayListWriter& DisplayListWriter::item(uint8_t opcode, std::vector<uint16_t> words) {
     items_.push_back(opcode);
@@ -169,35 +100,18 @@ bool decodeDisplayList(const std::vector<uint8_t>& bytes, std::vector<DisplayIte
 }
 
 bool parseDisplayList(const std::string& text, std::vector<uint8_t>& bytes, std::string& error) {
-    DisplayListWriter writer;
-    std::string item;
-    int number = 0;
-    std::istringstream in(text);
-    while (std::getline(in, item, ';')) {
-        // Lines separate items as well as ';' does.
-        std::istringstream lines(item);
-        for (std::string piece; std::getline(lines, piece);) {
-            const std::string trimmed = trim(piece);
-            if (trimmed.empty()) continue;
-            ++number;
-            DisplayItem parsed;
-            std::string what;
-            if (!parseItem(trimmed, parsed, what)) {
-                error = "item " + std::to_string(number) + " ('" + trimmed + "'): " + what;
-                return false;
-            }
-            writer.item(parsed.opcode, parsed.words);
-            if (writer.itemBytes() > DL_MAX_ITEM_BYTES) {
-                // The count word would wrap, and the renderer would draw a part of the list.
-                error = "item " + std::to_string(number) + " ('" + trimmed +
-                        "'): the items would take " + std::to_string(writer.itemBytes()) +
-                        " bytes, more than the " + std::to_string(DL_MAX_ITEM_BYTES) +
-                        " a list's count word holds";
-                return false;
-            }
-        }
+    // No list is longer than the count word lets it be, nor than its text could spell.
+    std::vector<uint8_t> list(std::min(text.size(), DL_MAX_ITEM_BYTES) + 2 +
+                              formats::DL_MAX_ITEM_WORDS * 2);
+    size_t used = 0;
+    char message[1024];
+    if (!formats::parseDisplayListText(text.data(), text.size(), list.data(), list.size(), used,
+                                       message, sizeof message)) {
+        error = message;
+        return false;
     }
-    bytes = writer.bytes();
+    list.resize(used);
+    bytes = std::move(list);
     return true;
 }
 
@@ -211,14 +125,6 @@ namespace {
 
 constexpr uint16_t RECORD_BYTES = 12;  // the parameter record
 constexpr uint16_t GRAPHIC_DATA = 8;   // graphicData within it
-
-// Device slots of the primitives, 0-based, in the order of the device object.
-constexpr int SLOT_SPAN = 0;
-constexpr int SLOT_RECT = 1;
-constexpr int SLOT_LINE = 2;
-constexpr int SLOT_VLINE = 3;
-constexpr int SLOT_PATTERN = 4;
-constexpr int SLOT_NOP = 5;
 
 }  // namespace
 
@@ -285,19 +191,19 @@ void Renderer::drawItem(FarPtr device, const DisplayItem& item) {
     const std::vector<uint16_t>& w = item.words;
     switch (item.opcode) {
         case DL_NOP:
-            callPrimitive(device, SLOT_NOP, {});
+            callPrimitive(device, primitive_slot::GfxNop, {});
             return;
         case DL_SPAN:
-            callPrimitive(device, SLOT_SPAN, w);
+            callPrimitive(device, primitive_slot::GfxFillSpan, w);
             return;
         case DL_RECT:
-            callPrimitive(device, SLOT_RECT, w);
+            callPrimitive(device, primitive_slot::GfxFillRect, w);
             return;
         case DL_LINE:
-            callPrimitive(device, SLOT_LINE, w);
+            callPrimitive(device, primitive_slot::GfxDrawLine, w);
             return;
         case DL_VLINE:
-            callPrimitive(device, SLOT_VLINE, w);
+            callPrimitive(device, primitive_slot::GfxDrawVLine, w);
             return;
         default:
             break;
@@ -309,7 +215,7 @@ void Renderer::drawItem(FarPtr device, const DisplayItem& item) {
         memory_.hostWriteWord(linearAddress(record) + PATTERN_START_ROW, w[6]);
         memory_.hostWriteWord(linearAddress(record) + PATTERN_START_COLUMN, w[7]);
     }
-    callPrimitive(device, SLOT_PATTERN,
+    callPrimitive(device, primitive_slot::GfxPatternFill,
                   {w[1], w[2], w[3], w[4], record.segment, record.offset, w[5]});
 }
 

@@ -17,11 +17,13 @@ uint8_t widenDac(uint8_t sixBits) { return uint8_t(sixBits << 2 | sixBits >> 4);
 uint32_t VgaModel::scanOffset(int row) const {
     const uint32_t lineLength = 2u * crtc_[vga::CRTC_OFFSET];
     const uint32_t start = uint32_t(crtc_[vga::CRTC_START_HIGH]) << 8 | crtc_[vga::CRTC_START_LOW];
-    const uint32_t lineCompare = crtc_[vga::CRTC_LINE_COMPARE] |
-                                 uint32_t(crtc_[vga::CRTC_OVERFLOW] & 0x10) << 4 |
-                                 uint32_t(crtc_[vga::CRTC_MAX_SCAN_LINE] & 0x40) << 3;
-    const uint32_t scanLinesPerRow = ((crtc_[vga::CRTC_MAX_SCAN_LINE] & 0x1Fu) + 1) *
-                                     ((crtc_[vga::CRTC_MAX_SCAN_LINE] & 0x80) ? 2 : 1);
+    const uint32_t lineCompare =
+        crtc_[vga::CRTC_LINE_COMPARE] |
+        uint32_t(crtc_[vga::CRTC_OVERFLOW] & vga::OVERFLOW_LINE_COMPARE_BIT_8) << 4 |
+        uint32_t(crtc_[vga::CRTC_MAX_SCAN_LINE] & vga::MAX_SCAN_LINE_COMPARE_BIT_9) << 3;
+    const uint32_t scanLinesPerRow =
+        ((crtc_[vga::CRTC_MAX_SCAN_LINE] & uint32_t(vga::MAX_SCAN_LINE_BITS)) + 1) *
+        ((crtc_[vga::CRTC_MAX_SCAN_LINE] & vga::MAX_SCAN_LINE_DOUBLE) ? 2 : 1);
     const uint32_t scanLine = uint32_t(row) * scanLinesPerRow;
     if (scanLine > lineCompare) {
         const uint32_t firstRowAfter = lineCompare / scanLinesPerRow + 1;
@@ -31,14 +33,16 @@ uint32_t VgaModel::scanOffset(int row) const {
 }
 
 void VgaModel::frameColours(Frame& frame) const {
-    const uint8_t planeEnable = attribute_[vga::ATTR_PLANE_ENABLE] & 0x0F;
+    const uint8_t planeEnable = attribute_[vga::ATTR_PLANE_ENABLE] & vga::ATTR_PLANE_BITS;
     const uint8_t modeControl = attribute_[vga::ATTR_MODE_CONTROL];
     const uint8_t colourSelect = attribute_[vga::ATTR_COLOR_SELECT];
     for (int value = 0; value < 16; ++value) {
         const uint8_t entry = attribute_[value & planeEnable];
         uint8_t index = (modeControl & vga::ATTR_MODE_COLOR_SELECT)
-                            ? uint8_t((entry & 0x0F) | (colourSelect & 0x0F) << 4)
-                            : uint8_t((entry & 0x3F) | (colourSelect & 0x0C) << 4);
+                            ? uint8_t((entry & vga::ATTR_PLANE_BITS) |
+                                      (colourSelect & vga::COLOR_SELECT_LOW) << 4)
+                            : uint8_t((entry & vga::ATTR_PALETTE_BITS) |
+                                      (colourSelect & vga::COLOR_SELECT_HIGH) << 4);
         index &= pelMask_;
         for (int component = 0; component < 3; ++component)
             frame.rgb[value][component] = widenDac(dac_[index][component]);

@@ -13,7 +13,7 @@ namespace {
 
 constexpr uint32_t PLANE_OFFSETS = 0x20000;  // 1024 lines of 128 bytes per plane
 
-constexpr uint32_t expand(uint8_t bits) { return VGA_TABLES.planes[bits & 0x0F]; }
+constexpr uint32_t expand(uint8_t bits) { return VGA_TABLES.planes[bits & vga::MAP_MASK_ALL]; }
 
 }  // namespace
 
@@ -128,7 +128,9 @@ uint8_t VgaModel::pelMask() const { return pelMask_; }
 uint8_t VgaModel::dacEntry(uint8_t index, int component) const {
     return dac_[index][component % 3];
 }
-uint16_t VgaModel::crtcBase() const { return (misc_ & 1) ? 0x3D4 : 0x3B4; }
+uint16_t VgaModel::crtcBase() const {
+    return (misc_ & vga::MISC_COLOR_ADDRESSING) ? vga::CRTC_INDEX_COLOR : vga::CRTC_INDEX_MONO;
+}
 
 // A logged write on the planar path is stored as the fast path would; the others go on
 // through the slow path's checks.

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/vga_model_memory.h"
+#include "hw/native/vga_model_memory.h"
 
 namespace sim {
 
@@ -68,6 +68,11 @@ class VgaModel : public VgaMemory {
     // replay a driver's stores. Logging takes the writes off the inline path.
     void setWriteLog(std::vector<VideoWrite>* log);
 
+    // An adapter without the bank register, as most emulators give: 0x3DE/0x3DF read 0xFF
+    // and ignore writes, so every access stays in bank 0. Kept across reset().
+    void setBankRegisterPresent(bool present) { bankRegisterPresent_ = present; }
+    bool bankRegisterPresent() const { return bankRegisterPresent_; }
+
     // For the BIOS model: the mode's visible picture size in pixels and lines.
     void setPictureSize(int width, int height);
     int pictureWidth() const { return pictureWidth_; }
@@ -112,6 +117,7 @@ class VgaModel : public VgaMemory {
     uint8_t graphicsIndex_ = 0;
     uint8_t crtcIndex_ = 0;
     uint8_t extendedIndex_ = 0;
+    bool bankRegisterPresent_ = true;
     uint8_t attributeIndex_ = 0;
     bool paletteSource_ = false;
     bool attributeData_ = false;

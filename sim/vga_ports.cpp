@@ -8,8 +8,6 @@
 namespace sim {
 
 namespace {
-constexpr uint8_t CRTC_PROTECT = 0x80;  // CR11 bit 7: CR00-07 read-only
-constexpr uint8_t CRTC_LINE_COMPARE_BIT8 = 0x10;
 constexpr uint8_t CRTC_LAST = vga::CRTC_LINE_COMPARE;
 constexpr uint8_t ATTR_LAST = vga::ATTR_COLOR_SELECT;
 constexpr uint8_t STATUS_TOGGLE = 0x09;  // display inactive and vertical retrace
@@ -17,7 +15,7 @@ constexpr uint32_t PLANE_OFFSETS = 0x20000;
 constexpr uint32_t BANK_SIZE = 0x10000;
 
 constexpr uint32_t everyPlane(uint8_t value) { return value * 0x01010101u; }
-constexpr uint32_t expand(uint8_t bits) { return VGA_TABLES.planes[bits & 0x0F]; }
+constexpr uint32_t expand(uint8_t bits) { return VGA_TABLES.planes[bits & vga::MAP_MASK_ALL]; }
 }  // namespace
 
 // Each register write decodes only the fields that register feeds.
@@ -41,14 +39,14 @@ constexpr uint32_t expand(uint8_t bits) { return VGA_TABLES.planes[bits & 0x0F];
             colourCompare_ = expand(value);
             return;
         case vga::GC_DATA_ROTATE:
-            rotateCount_ = value & 0x07;
+            rotateCount_ = value & vga::ROTATE_COUNT_BITS;
             decodeStoreKind();
             return;
         case vga::GC_READ_MAP_SELECT:
             decodeReadMode();
             return;
         case vga::GC_MODE:
-            writeMode_ = value & 0x03;
+            writeMode_ = value & vga::MODE_WRITE_BITS;
             decodeReadMode();
             decodeStoreKind();
             decodeWriteData();
@@ -98,14 +96,15 @@ void VgaModel::portWriteWord(uint16_t port, uint16_t value) {
     const uint8_t data = uint8_t(value >> 8);
     switch (port) {
         case vga::SEQ_INDEX:
-            sequencerIndex_ = value & 0x07;
+            sequencerIndex_ = value & vga::SEQ_INDEX_BITS;
             writeSequencerData(data);
             return;
         case vga::GC_INDEX:
-            graphicsIndex_ = value & 0x0F;
+            graphicsIndex_ = value & vga::GC_INDEX_BITS;
             writeGraphicsData(data);
             return;
         case vga::EXT_INDEX:
+            if (!bankRegisterPresent_) return;
             extendedIndex_ = uint8_t(value);
             writeExtendedData(data);
             return;
@@ -126,7 +125,7 @@ void VgaModel::writePortByte(uint16_t port, uint8_t value) {
             misc_ = value;
             return;
         case vga::SEQ_INDEX:
-            sequencerIndex_ = value & 0x07;
+            sequencerIndex_ = value & vga::SEQ_INDEX_BITS;
             return;
         case vga::SEQ_INDEX + 1:
             writeSequencerData(value);
@@ -142,27 +141,27 @@ void VgaModel::writePortByte(uint16_t port, uint8_t value) {
             writeDacData(value);
             return;
         case vga::GC_INDEX:
-            graphicsIndex_ = value & 0x0F;
+            graphicsIndex_ = value & vga::GC_INDEX_BITS;
             return;
         case vga::GC_INDEX + 1:
             writeGraphicsData(value);
             return;
         case vga::EXT_INDEX:
-            extendedIndex_ = value;
+            if (bankRegisterPresent_) extendedIndex_ = value;
             return;
         case vga::EXT_INDEX + 1:
-            writeExtendedData(value);
+            if (bankRegisterPresent_) writeExtendedData(value);
             return;
-        case 0x3C3:
-            return;  // video subsystem enable: always on
+        case vga::VIDEO_ENABLE:
+            return;  // always on
         default:
             break;
     }
     if (port == crtcIndexPort) {
-        crtcIndex_ = value & 0x1F;
+        crtcIndex_ = value & vga::CRTC_INDEX_BITS;
     } else if (port == crtcIndexPort + 1) {
         writeCrtc(value);
-    } else if (port == crtcIndexPort + 6) {
+    } else if (port == crtcIndexPort + vga::INPUT_STATUS_FROM_CRTC) {
         // Feature control: nothing to model.
     } else {
         ++counters.undecodedPortWrites;
@@ -171,8 +170,9 @@ void VgaModel::writePortByte(uint16_t port, uint8_t value) {
 
 bool VgaModel::onPlanarPath() const {
     const uint8_t memoryMode = sequencer_[vga::SEQ_MEMORY_MODE];
-    return (memoryMode & 0x08) == 0 && (memoryMode & 0x04) != 0 &&
-           (graphics_[vga::GC_MODE] & 0x10) == 0 && (graphics_[vga::GC_MISC] & 0x02) == 0;
+    return (memoryMode & vga::MEMORY_CHAIN_4) == 0 && (memoryMode & vga::MEMORY_SEQUENTIAL) != 0 &&
+           (graphics_[vga::GC_MODE] & vga::MODE_HOST_ODD_EVEN) == 0 &&
+           (graphics_[vga::GC_MISC] & vga::MISC_CHAIN_ODD_EVEN) == 0;
 }
 
 void VgaModel::decodePlanarPath() {
@@ -195,7 +195,8 @@ void VgaModel::decodeLimits() {
 void VgaModel::decodeWindow() {
     static constexpr uint32_t MAP_BASE[4] = {0xA0000, 0xA0000, 0xB0000, 0xB8000};
     static constexpr uint32_t MAP_SIZE[4] = {0x20000, 0x10000, 0x8000, 0x8000};
-    const int map = (graphics_[vga::GC_MISC] >> 2) & 0x03;
+    const int map =
+        (graphics_[vga::GC_MISC] >> vga::MISC_MEMORY_MAP_SHIFT) & vga::MISC_MEMORY_MAP_BITS;
     windowBase_ = MAP_BASE[map];
     windowSize_ = MAP_SIZE[map];
     planarPath_ = onPlanarPath();
@@ -205,11 +206,13 @@ void VgaModel::decodeWindow() {
 void VgaModel::decodeReadMode() {
     readShift_ = (graphics_[vga::GC_MODE] & vga::MODE_READ_1)
                      ? 32
-                     : uint8_t(8 * (graphics_[vga::GC_READ_MAP_SELECT] & 0x03));
+                     : uint8_t(8 * (graphics_[vga::GC_READ_MAP_SELECT] & vga::READ_MAP_BITS));
 }
 
 void VgaModel::decodeStoreKind() {
-    storeKind_ = uint8_t(writeMode_ * 4 + ((graphics_[vga::GC_DATA_ROTATE] >> 3) & 0x03));
+    storeKind_ =
+        uint8_t(writeMode_ * 4 + ((graphics_[vga::GC_DATA_ROTATE] >> vga::ROTATE_FUNCTION_SHIFT) &
+                                  vga::ROTATE_FUNCTION_BITS));
 }
 
 // Set/Reset and its enable by write mode: where they replace the rotated byte.
@@ -224,8 +227,8 @@ void VgaModel::decodeBank() {
     // The bank register applies to the A0000 maps only.
     const bool banked = windowBase_ == 0xA0000;
     const uint8_t bank = extended_[vga::EXT_BANK];
-    readBankOffset_ = banked ? (bank & 0x0Fu) * BANK_SIZE : 0;
-    writeBankOffset_ = banked ? (bank >> 4) * BANK_SIZE : 0;
+    readBankOffset_ = banked ? (bank & vga::BANK_READ_BITS) * BANK_SIZE : 0;
+    writeBankOffset_ = banked ? (bank >> vga::BANK_WRITE_SHIFT) * BANK_SIZE : 0;
     // A bank beyond the planes has a limit of 0: its pointer is never used.
     readPlanes_ = planes_ + (readBankOffset_ < PLANE_OFFSETS ? readBankOffset_ : 0);
     writePlanes_ = planes_ + (writeBankOffset_ < PLANE_OFFSETS ? writeBankOffset_ : 0);
@@ -234,7 +237,7 @@ void VgaModel::decodeBank() {
 
 void VgaModel::writeAttribute(uint8_t value) {
     if (!attributeData_) {
-        attributeIndex_ = value & 0x1F;
+        attributeIndex_ = value & vga::ATTR_INDEX_BITS;
         paletteSource_ = (value & vga::ATTR_PALETTE_SOURCE) != 0;
         attributeData_ = true;
         return;
@@ -250,11 +253,12 @@ void VgaModel::writeAttribute(uint8_t value) {
 
 void VgaModel::writeCrtc(uint8_t value) {
     if (crtcIndex_ > CRTC_LAST) return;
-    if ((crtc_[vga::CRTC_RETRACE_END] & CRTC_PROTECT) && crtcIndex_ <= vga::CRTC_OVERFLOW) {
+    if ((crtc_[vga::CRTC_RETRACE_END] & vga::RETRACE_END_PROTECT) &&
+        crtcIndex_ <= vga::CRTC_OVERFLOW) {
         uint8_t& overflow = crtc_[vga::CRTC_OVERFLOW];
         if (crtcIndex_ == vga::CRTC_OVERFLOW)
-            overflow =
-                uint8_t((overflow & ~CRTC_LINE_COMPARE_BIT8) | (value & CRTC_LINE_COMPARE_BIT8));
+            overflow = uint8_t((overflow & ~vga::OVERFLOW_LINE_COMPARE_BIT_8) |
+                               (value & vga::OVERFLOW_LINE_COMPARE_BIT_8));
         return;
     }
     crtc_[crtcIndex_] = value;
@@ -273,7 +277,7 @@ void VgaModel::writeDacIndex(uint16_t port, uint8_t value) {
 }
 
 void VgaModel::writeDacData(uint8_t value) {
-    dacPending_[dacWriteComponent_] = value & 0x3F;
+    dacPending_[dacWriteComponent_] = value & vga::DAC_COMPONENT_BITS;
     if (++dacWriteComponent_ < 3) return;
     for (int component = 0; component < 3; ++component)
         dac_[dacWriteIndex_][component] = dacPending_[component];
@@ -323,15 +327,15 @@ uint8_t VgaModel::portRead(uint16_t port) {
         case vga::GC_INDEX + 1:
             return graphics_[graphicsIndex_];
         case vga::EXT_INDEX:
-            return extendedIndex_;
+            return bankRegisterPresent_ ? extendedIndex_ : 0xFF;
         case vga::EXT_INDEX + 1:
-            return extended_[extendedIndex_];
+            return bankRegisterPresent_ ? extended_[extendedIndex_] : 0xFF;
         default:
             break;
     }
     if (port == crtcIndexPort) return crtcIndex_;
     if (port == crtcIndexPort + 1) return crtcIndex_ <= CRTC_LAST ? crtc_[crtcIndex_] : 0xFF;
-    if (port == crtcIndexPort + 6) return readInputStatus();
+    if (port == crtcIndexPort + vga::INPUT_STATUS_FROM_CRTC) return readInputStatus();
     return 0xFF;  // the inactive CRTC block and unknown ports
 }
 

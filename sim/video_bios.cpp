@@ -83,7 +83,7 @@ void VideoBios::setMode(uint8_t al) {
     vga_.portWrite(vga::ATTR_INDEX, vga::ATTR_PALETTE_SOURCE);
     vga_.portRead(uint16_t(
         (mode->misc & vga::MISC_COLOR_ADDRESSING ? vga::CRTC_INDEX_COLOR : vga::CRTC_INDEX_MONO) +
-        6));
+        vga::INPUT_STATUS_FROM_CRTC));
     writeDataArea(*mode, al);
     vga_.setPictureSize(mode->width, mode->height);
 }
@@ -191,14 +191,17 @@ uint8_t VideoBios::getMode() const {
 uint8_t VideoBios::getColumns() const { return ram_[BDA_COLUMNS]; }
 
 // Index with PAS clear (the picture blanks), the value, then 0x20: the picture comes back on
-// whatever the caller had, and the flip-flop is left in its data state.
+// whatever the caller had, and the flip-flop is left in its data state. A BIOS that restores
+// the index writes back the one it found instead of 0x20.
 void VideoBios::setPaletteRegister(uint8_t index, uint8_t value) {
     ++calls;
     Unrecorded quiet(vga_);
-    vga_.portRead(uint16_t(crtcBase() + 6));
-    vga_.portWrite(vga::ATTR_INDEX, uint8_t(index & 0x1F));
+    vga_.portRead(uint16_t(crtcBase() + vga::INPUT_STATUS_FROM_CRTC));
+    const uint8_t last =
+        restoresAttributeIndex ? vga_.portRead(vga::ATTR_INDEX) : vga::ATTR_PALETTE_SOURCE;
+    vga_.portWrite(vga::ATTR_INDEX, uint8_t(index & vga::ATTR_INDEX_BITS));
     vga_.portWrite(vga::ATTR_INDEX, value);
-    vga_.portWrite(vga::ATTR_INDEX, vga::ATTR_PALETTE_SOURCE);
+    vga_.portWrite(vga::ATTR_INDEX, last);
 }
 
 }  // namespace sim

@@ -24,6 +24,10 @@ class VideoBios {
     void setPaletteRegister(uint8_t index, uint8_t value);  // AX = 1000h, BL = index, BH = value
 
     uint64_t calls = 0;  // BIOS calls made, for traces
+    // The palette call reads the attribute index first and writes it back after the value,
+    // palette-address-source bit included, as some BIOSes do: an index left with the bit
+    // clear keeps the picture blanked. Off: the call always turns the picture on.
+    bool restoresAttributeIndex = false;
 
     // The modes this BIOS knows, by number (0x03, 0x07, 0x0E-0x12, 0x52, 0x55, 0x57); null
     // otherwise.

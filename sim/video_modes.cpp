@@ -6,8 +6,6 @@ namespace sim {
 
 namespace {
 
-constexpr uint8_t BLINK = 0x08;  // AR10 bit 3, as a mode set leaves it
-
 constexpr uint8_t PALETTE_CGA[16] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07,
                                      0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17};
 constexpr uint8_t PALETTE_MONO[16] = {0x00, 0x08, 0x00, 0x00, 0x18, 0x18, 0x00, 0x00,
@@ -88,7 +86,7 @@ constexpr VideoMode textMode(uint8_t number, int height, uint8_t misc, const uin
 
 // The adapter's own modes: mode 0x12's state with their resolution and natural line length.
 constexpr VideoMode extendedMode(uint8_t number, int width, int height) {
-    VideoMode mode = standardMode(number, height, 0xE3, CRTC_480, 0x01 | BLINK, PALETTE_EGA,
+    VideoMode mode = standardMode(number, height, 0xE3, CRTC_480, 0x01, PALETTE_EGA,
                                   VideoMode::DAC_EGA, uint8_t(height / 16), 16);
     const int lastLine = height - 1;
     mode.width = width;
@@ -107,11 +105,11 @@ constexpr VideoMode MODES[] = {
              VideoMode::DAC_EGA, 16),
     textMode(0x07, 350, 0xA6, CRTC_TEXT_350, GRAPHICS_TEXT_B000, 0x0E, PALETTE_MONO_TEXT,
              VideoMode::DAC_MONO, 14),
-    standardMode(0x0E, 200, 0x63, CRTC_200, 0x01 | BLINK, PALETTE_CGA, VideoMode::DAC_CGA, 25, 8),
+    standardMode(0x0E, 200, 0x63, CRTC_200, 0x01, PALETTE_CGA, VideoMode::DAC_CGA, 25, 8),
     standardMode(0x0F, 350, 0xA2, CRTC_350, 0x0B, PALETTE_MONO, VideoMode::DAC_MONO, 25, 14),
-    standardMode(0x10, 350, 0xA3, CRTC_350, 0x01 | BLINK, PALETTE_EGA, VideoMode::DAC_EGA, 25, 14),
-    standardMode(0x11, 480, 0xE3, CRTC_480, 0x01 | BLINK, PALETTE_TWO, VideoMode::DAC_EGA, 30, 16),
-    standardMode(0x12, 480, 0xE3, CRTC_480, 0x01 | BLINK, PALETTE_EGA, VideoMode::DAC_EGA, 30, 16),
+    standardMode(0x10, 350, 0xA3, CRTC_350, 0x01, PALETTE_EGA, VideoMode::DAC_EGA, 25, 14),
+    standardMode(0x11, 480, 0xE3, CRTC_480, 0x01, PALETTE_TWO, VideoMode::DAC_EGA, 30, 16),
+    standardMode(0x12, 480, 0xE3, CRTC_480, 0x01, PALETTE_EGA, VideoMode::DAC_EGA, 30, 16),
     extendedMode(0x52, 800, 600),
     extendedMode(0x55, 1024, 768),
     extendedMode(0x57, 1024, 1023),

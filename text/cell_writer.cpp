@@ -21,10 +21,11 @@ void writeBlankFieldCell(CellWriter& writer) {
         const uint16_t cell = drv.position.cellIndex;
         const uint8_t before = readCell(cell);
         if (!(before & CELL_BLANK)) {  // a blank cell costs no video access
-            const uint8_t byte = uint8_t(((before | CELL_BLANK) & 0xF8) | writer.colour);
+            const uint8_t byte =
+                uint8_t(((before | CELL_BLANK) & CELL_KEPT_BY_BLANK) | writer.colour);
             writer.touched = uint8_t(writer.touched | byte);
             writeCell(cell, byte);
-            selectColorsFor(writer.context, uint8_t(byte & 0x9F));
+            selectColorsFor(writer.context, cellColorIndex(byte));
             VidPaintBlank(writer.context, drv.position.videoOffset);
         }
     }

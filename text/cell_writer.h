@@ -49,9 +49,9 @@ template <uint16_t FixedHeight>
         const uint16_t cell = drv.position.cellIndex;
         const uint8_t before = readCell(cell);
         writer.touched = uint8_t(writer.touched | before);
-        const uint8_t byte = uint8_t((before & 0xD8) | writer.colour);
+        const uint8_t byte = glyphCellByte(before, writer.colour);
         writeCell(cell, byte);
-        selectColorsFor(writer.context, uint8_t(byte & 0xBF));
+        selectColorsFor(writer.context, uint8_t(byte & CELL_GLYPH_COLOR_INDEX));
         cell_paint::drawGlyph<FixedHeight>(writer.context, drv.position.videoOffset, glyph);
     }
     advancePosition();

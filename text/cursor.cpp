@@ -72,7 +72,7 @@ void VidPaintCursor() {
 
     // The value bytes of the cache read back as colour numbers in read mode 0; their XOR
     // swaps foreground and background pixels when written in write mode 2 over the latches.
-    const uint8_t colorIndex = uint8_t(readCell(cursor.cursorCell) & 0x9F);
+    const uint8_t colorIndex = cellColorIndex(readCell(cursor.cursorCell));
     VidSelectBank(1);
     const uint8_t foreground = hw::peekb(videoAddress(uint16_t(CACHE_FOREGROUND + colorIndex)));
     const uint8_t background = hw::peekb(videoAddress(uint16_t(CACHE_BACKGROUND + colorIndex)));

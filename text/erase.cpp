@@ -5,11 +5,11 @@
 namespace {
 
 void eraseCell(CellPaintContext& context, uint16_t cell, uint16_t videoOffset) {
-    const uint8_t kept = uint8_t(readCell(cell) & 0xF8);
+    const uint8_t kept = uint8_t(readCell(cell) & CELL_KEPT_BY_BLANK);
     if (kept & CELL_BLANK) return;  // already blank: no video access at all
     const uint8_t byte = uint8_t(kept | CELL_BLANK);
     writeCell(cell, byte);
-    selectColorsFor(context, uint8_t(byte & 0x9F));
+    selectColorsFor(context, cellColorIndex(byte));
     VidPaintBlank(context, videoOffset);
 }
 

@@ -53,7 +53,7 @@ void DrvFillBlank(uint16_t width, uint16_t rows, uint16_t group) {
     const uint16_t fittingRows = rowsThatFit(drv.position.textRow, rows);
     fillCells(fittingWidth, fittingRows, fill);
     const uint16_t lines = uint16_t(fittingRows * drv.font.glyphHeight);
-    fillLines(fittingWidth, lines, uint8_t(fill & 0x9F));
+    fillLines(fittingWidth, lines, cellColorIndex(fill));
 
     if (shown) {
         writeCell(cursor.cursorCell, uint8_t(readCell(cursor.cursorCell) | CELL_CURSOR));

@@ -26,17 +26,17 @@ void readShapeIntoTempSlot(const CellPaintContext& context, uint16_t videoOffset
 
 void recolourCell(CellPaintContext& context, uint16_t cell, uint16_t videoOffset, uint8_t group) {
     const uint8_t before = readCell(cell);
-    const uint8_t byte = uint8_t((before & 0xE7) | group);
+    const uint8_t byte = uint8_t((before & CELL_KEPT_BY_GROUP) | group);
     writeCell(cell, byte);
     if ((before & CELL_BLANK) && !(before & CELL_CURSOR)) {
         // A plain blank cell shows only its background: repainted without reading.
-        selectColorsFor(context, uint8_t(byte & 0xDF));
+        selectColorsFor(context, uint8_t(byte & CELL_BLANK_COLOR_INDEX));
         VidPaintBlank(context, videoOffset);
         return;
     }
-    readShapeIntoTempSlot(context, videoOffset, uint8_t(before & 0x9F));
+    readShapeIntoTempSlot(context, videoOffset, cellColorIndex(before));
     // The reads replaced the latches: the colours are loaded again whatever the last index.
-    VidSelectCellColors(context, uint8_t(byte & 0x9F));
+    VidSelectCellColors(context, cellColorIndex(byte));
     VidDrawGlyph(context, videoOffset, TEMP_GLYPH_INDEX);
 }
 

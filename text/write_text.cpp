@@ -57,9 +57,9 @@ template <uint16_t FixedHeight>
         hw::holdSource(blockSegment);
         const uint8_t before = hw::peekbHeld(cell, 0);
         touched = uint8_t(touched | before);
-        const uint8_t byte = uint8_t((before & 0xD8) | colour);
+        const uint8_t byte = glyphCellByte(before, colour);
         hw::pokebHeldSource(cell, byte);
-        const uint8_t colorIndex = uint8_t(byte & 0xBF);
+        const uint8_t colorIndex = uint8_t(byte & CELL_GLYPH_COLOR_INDEX);
         if (colorIndex != writer.context.lastColorIndex) {
             VidSelectCellColors(writer.context, colorIndex);  // records the index it loads
             hw::holdSource(drv.cellBlock.segment);            // blockSegment again, read afresh

@@ -22,23 +22,12 @@ uint16_t lineClass(uint16_t lineCount) {
     return NO_LINE_CLASS;
 }
 
-// The CRTC answers only at the address Misc Output selects: 0x3D4 for colour addressing,
-// 0x3B4 for the monochrome mode 0x0F. A write to the other address would be lost.
-void setLineLength() {
-    const bool colourAddressing = hw::inb(vga::MISC_OUTPUT_READ) & vga::MISC_COLOR_ADDRESSING;
-    const uint16_t crtcPort = colourAddressing ? vga::CRTC_INDEX_COLOR : vga::CRTC_INDEX_MONO;
-    hw::outw(crtcPort, uint16_t(vga::CRTC_OFFSET | CRTC_OFFSET_128_BYTES << 8));
-}
-
 // The index is written with the palette-address-source bit clear, so the picture stays
-// blanked until the BIOS next sets a palette register.
+// blanked until the index is next written with it set (VidEnableDisplay).
 void clearBlinkBit() {
-    // Reading both status addresses resets the flip-flop whichever addressing is active.
-    hw::inb(vga::INPUT_STATUS_COLOR);
-    hw::inb(vga::INPUT_STATUS_MONO);
-    hw::outb(vga::ATTR_INDEX, vga::ATTR_MODE_CONTROL);
-    const uint8_t modeControl = hw::inb(vga::ATTR_DATA_READ);
-    hw::outb(vga::ATTR_INDEX, uint8_t(modeControl & ~vga::ATTR_MODE_BLINK));
+    vga::writeAttributeIndex(vga::ATTR_MODE_CONTROL);
+    const uint8_t modeControl = vga::readAttributeData();
+    vga::writeAttributeData(uint8_t(modeControl & ~vga::ATTR_MODE_BLINK));
 }
 
 }  // namespace
@@ -58,7 +47,7 @@ int16_t VidSetMode(const ModeDescriptor& descriptor) {
     if (found == NO_LINE_CLASS) return -1;
     const uint16_t colourBit = (descriptor.modeFlags & MODE_FLAG_COLOR) ? 1 : 0;
     hw::biosSetMode(BIOS_MODE_TABLE[uint16_t(found * 2 + colourBit)]);
-    setLineLength();
+    vga::writeCrtc(vga::CRTC_OFFSET, CRTC_OFFSET_128_BYTES);
     clearBlinkBit();
     return 0;
 }

@@ -1,5 +1,6 @@
 // Palette registers through the BIOS, one register per call.
 #include "hw/hw.h"
+#include "hw/vga_regs.h"
 #include "video/video.h"
 
 namespace {
@@ -25,3 +26,7 @@ void VidSetPalette(const PaletteRequest& request) {
         hw::biosSetPaletteRegister(uint8_t(first + value), uint8_t(request.values[value]));
     }
 }
+
+// Not every BIOS's palette call sets the palette-address-source bit: one writes back the
+// index it found, and a mode set leaves that index with the bit clear.
+void VidEnableDisplay() { vga::writeAttributeIndex(vga::ATTR_PALETTE_SOURCE); }

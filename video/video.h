@@ -23,6 +23,8 @@ extern const uint8_t BIOS_MODE_TABLE[12];
 uint16_t VidSaveMode(ModeDescriptor& descriptor);
 int16_t VidSetMode(const ModeDescriptor& descriptor);
 void VidSetPalette(const PaletteRequest& request);
+// Turns the picture on: the attribute index with its palette-address-source bit set.
+void VidEnableDisplay();
 void VidClearScreen(uint16_t byteCount, uint8_t colour);
 // One 16-bit write to the bank register, reads and writes in the same bank (bank in both
 // nibbles). Inline: every painted cell selects its bank first. The index/value word is

@@ -89,9 +89,10 @@ class Stream {
     }
 
     // What the mode set left: the graphics controller, the sequencer, Misc Output, the PEL
-    // mask and the CRTC at the mode's address. Left out: the sequencer's reset register (not
-    // every adapter model keeps it), its memory mode (BIOSes differ in bit 2) and, after mode
-    // 0x11, CR17 (BIOSes differ in bit 5, which acts only in word mode).
+    // mask, the CRTC at the mode's address and the attribute registers (each index written
+    // with Palette Address Source set, so the picture stays on). Left out: the sequencer's reset
+    // register (not every adapter model keeps it), its memory mode (BIOSes differ in bit 2) and,
+    // after mode 0x11, CR17 (BIOSes differ in bit 5, which acts only in word mode).
     void readState(uint8_t mode) {
         const unsigned crtcPort = mode == 0x0F ? 0x3B4 : 0x3D4;
         for (int index = 0; index <= 8; ++index) std::printf("outb 0x3ce %d\ninb 0x3cf\n", index);
@@ -100,6 +101,8 @@ class Stream {
         for (int index = 0; index <= 0x18; ++index)
             if (index != 0x17 || mode != 0x11)
                 std::printf("outb 0x%x %d\ninb 0x%x\n", crtcPort, index, crtcPort + 1);
+        for (int index = 0; index <= 0x14; ++index)
+            std::printf("inb 0x%x\noutb 0x3c0 0x%02x\ninb 0x3c1\n", crtcPort + 6, index | 0x20);
     }
 
     void graphicsWrite() {

@@ -4,14 +4,14 @@
 // destination inside the video window writes straight into the adapter model's inline
 // store, and a source reaches lent plain memory through a pointer within the run it
 // resolved. Anything else (no segment held, an access outside the run, the window, the data
-// segment) takes the checked path out of line in backend.cpp, which faults exactly as before.
+// segment) takes the checked path out of line in backend.cpp, where faults are recorded.
 // Freestanding, as it is part of the core's view of the platform.
 #pragma once
 #include <cstdint>
 
 #include "hw/far_ptr.h"
-#include "sim/address_space_kinds.h"
-#include "sim/vga_model_memory.h"
+#include "hw/native/address_space_kinds.h"
+#include "hw/native/vga_model_memory.h"
 
 namespace hw::native {
 

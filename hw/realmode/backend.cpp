@@ -2,6 +2,7 @@
 // Built only into the 16-bit image.
 #include "frame/entries.h"
 #include "hw/hw.h"
+#include "hw/realmode/bios.h"
 
 // In image/entry.S: the far call out on the host's stack.
 extern "C" uint32_t vgacellCallOut(uint32_t procedure, const uint16_t* words, uint32_t count);
@@ -25,36 +26,16 @@ void copyFar(FarPtr destination, FarPtr source, uint16_t count) {
         : "memory");
 }
 
-// Four bytes a step, then the one to three left over; the window splits every store into
-// its bytes at ascending addresses. The run stays within the segment.
 void fillFar(FarPtr destination, uint8_t value, uint16_t count) {
-    uint16_t to = destination.offset;
-    const uint32_t pattern = uint32_t(value) * 0x01010101u;
-    uint16_t rest;
-    asm volatile(
-        "pushw %%es\n\tmovw %w4, %%es\n\tmovw %%cx, %w2\n\tshrw $2, %%cx\n\trep stosl\n\t"
-        "movw %w2, %%cx\n\tandw $3, %%cx\n\trep stosb\n\tpopw %%es"
-        : "+D"(to), "+c"(count), "=&r"(rest)
-        : "a"(pattern), "r"(destination.segment)
-        : "memory");
+    realmode::fillFar(destination, value, count);
 }
 
-// The BIOS may change any register but the segment registers and SP; the clobbers say so.
-void biosSetMode(uint8_t mode) {
-    uint16_t ax = mode;  // AH = 00h
-    asm volatile("int $0x10" : "+a"(ax) : : "ebx", "ecx", "edx", "esi", "edi", "memory", "cc");
-}
+void biosSetMode(uint8_t mode) { realmode::biosSetMode(mode); }
 
-uint8_t biosGetMode() {
-    uint16_t ax = 0x0F00;
-    asm volatile("int $0x10" : "+a"(ax) : : "ebx", "ecx", "edx", "esi", "edi", "memory", "cc");
-    return uint8_t(ax);
-}
+uint8_t biosGetMode() { return realmode::biosGetMode(); }
 
 void biosSetPaletteRegister(uint8_t index, uint8_t value) {
-    uint16_t ax = 0x1000;
-    const uint16_t bx = uint16_t(value << 8 | index);  // BL register, BH value
-    asm volatile("int $0x10" : "+a"(ax) : "b"(bx) : "ecx", "edx", "esi", "edi", "memory", "cc");
+    realmode::biosSetPaletteRegister(index, value);
 }
 
 uint32_t farCallWords(FarPtr procedure, const uint16_t* words, uint16_t count) {

@@ -119,8 +119,8 @@ TEST(ChunkLookup, ChunkTooShortAtTheEndCountsAsAbsent) {
         const FarPtr record = config.bench.hostBlock(32);
         EXPECT_EQ(CfgQuery(QUERY_PALETTE, record), bytes == 32 ? 0 : CFG_ERR_NO_CHUNK) << bytes;
     }
-    // A short chunk inside the resource is read at its fixed size, as the driver always did:
-    // the bytes of the next chunk fill it.
+    // A short chunk inside the resource is read at its fixed size: the bytes of the next chunk
+    // fill it.
     ConfigBench config;
     ASSERT_EQ(config.open(ConfigBuilder().chunk(TAG_BG_COLORS, {1, 2}).bytes()), 0);
     const FarPtr record = config.bench.hostBlock(4);

@@ -7,6 +7,7 @@
 
 #include "frame/driver_state.h"
 #include "host/host_services.h"
+#include "sim/cpu_engine.h"
 #include "sim/cpu_host.h"
 #include "sim/machine.h"
 #include "tests/support/state_members.h"
@@ -17,6 +18,18 @@
 
 namespace diff {
 
+const char* buildName(Build build) {
+    switch (build) {
+        case Build::NATIVE:
+            return "native";
+        case Build::INTERPRETER:
+            return "interpreter";
+        case Build::UNICORN:
+            return "unicorn";
+    }
+    return "?";
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -24,7 +37,7 @@ namespace fs = std::filesystem;
 std::vector<uint8_t> readIfThere(const std::string& path) {
     std::vector<uint8_t> bytes;
     std::string ignored;
-    if (fs::exists(path)) tools::readWholeFile(path, bytes, ignored);
+    if (fs::exists(path)) tools::readInputFile(path, tools::PSF_INPUT, bytes, ignored);
     return bytes;
 }
 
@@ -176,8 +189,9 @@ Runner::Runner(const std::string& sourceDir, const std::string& imagePath) : ima
     fs::create_directory(workDir_ + "/fonts");
     for (const tools::ShippedFont& font : tools::shippedFonts()) {
         std::vector<uint8_t> glyphs;
-        if (!tools::readWholeFile(sourceDir + "/fonts/" + font.file, glyphs, error_) ||
-            !tools::writeWholeFile(workDir_ + "/fonts/" + font.fontFile, glyphs, error_))
+        if (!tools::readInputFile(sourceDir + "/fonts/" + font.file, tools::PSF_INPUT, glyphs,
+                                  error_) ||
+            !tools::writeOutputFile(workDir_ + "/fonts/" + font.fontFile, glyphs, error_))
             return;
     }
 }
@@ -211,7 +225,10 @@ Outcome Runner::play(const GeneratedCase& generated, Build build) {
 
     sim::Machine machine;
     machine.bind();
-    if (build == Build::IMAGE && !sim::loadImageDriver(machine, imagePath_, error))
+    if (build != Build::NATIVE &&
+        !sim::loadImageDriver(machine, imagePath_, error,
+                              build == Build::UNICORN ? sim::CpuEngineKind::UNICORN
+                                                      : sim::CpuEngineKind::INTERPRETER))
         return fail(error);
     tools::PlayerOptions options;
     addFailure(options, generated.failure);
@@ -250,7 +267,7 @@ Outcome Runner::play(const GeneratedCase& generated, Build build) {
         machine.memory.hostReadBytes(uint32_t(outcome.dataSegment) * 16, sizeof(DriverState));
     outcome.services = machine.host.log;
     machine.host.renderer = nullptr;
-    if (build == Build::IMAGE) sim::unloadImageDriver(machine);
+    if (build != Build::NATIVE) sim::unloadImageDriver(machine);
     return outcome;
 }
 
@@ -280,12 +297,20 @@ std::string Runner::firstDisagreement(const Outcome& native, const Outcome& imag
     return "";
 }
 
-std::string Runner::compare(const GeneratedCase& generated) {
-    // The image first: the native machine's load resets the core's state, which the image
+std::string Runner::compare(const GeneratedCase& generated, Build* disagreeing) {
+    // The images first: the native machine's load resets the core's state, which the image
     // never reads, so the native run starts as `vgacell run` would.
-    const Outcome image = play(generated, Build::IMAGE);
+    const Outcome interpreted = play(generated, Build::INTERPRETER);
+    const Outcome emulated = play(generated, Build::UNICORN);
     const Outcome native = play(generated, Build::NATIVE);
-    return firstDisagreement(native, image);
+    for (const auto& [build, image] :
+         {std::pair{Build::INTERPRETER, &interpreted}, std::pair{Build::UNICORN, &emulated}}) {
+        const std::string difference = firstDisagreement(native, *image);
+        if (difference.empty()) continue;
+        if (disagreeing != nullptr) *disagreeing = build;
+        return difference + " (the image on the " + buildName(build) + " CPU)";
+    }
+    return "";
 }
 
 }  // namespace diff

@@ -1,5 +1,6 @@
 // One session played as `vgacell run` plays it, on the native build and on the 16-bit image in
-// the emulated CPU, each on a fresh bench, and what each left compared.
+// each of the two CPUs (the bench's interpreter and Unicorn), each on a fresh bench, and what
+// each left compared with the native build's.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -10,7 +11,8 @@
 
 namespace diff {
 
-enum class Build { NATIVE, IMAGE };
+enum class Build { NATIVE, INTERPRETER, UNICORN };
+const char* buildName(Build build);  // "native", "interpreter", "unicorn"
 
 // What a build left: what `vgacell run --stats --planes --cells` would print and write, and
 // what the bench saw besides.
@@ -41,8 +43,9 @@ class Runner {
     Outcome play(const GeneratedCase& generated, Build build);
     // "" when the two agree, else the first thing that differs, with both values.
     static std::string firstDisagreement(const Outcome& native, const Outcome& image);
-    // Plays on both builds: "" or the first disagreement.
-    std::string compare(const GeneratedCase& generated);
+    // Plays on the native build and the image on both CPUs: "" or the first disagreement,
+    // which names the CPU; *disagreeing (when given) is that image run.
+    std::string compare(const GeneratedCase& generated, Build* disagreeing = nullptr);
 
    private:
     std::string imagePath_;

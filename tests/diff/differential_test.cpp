@@ -1,14 +1,15 @@
-// Generated sessions on both builds: every entry with edge and random arguments, strings of
-// every byte, far pointers, display lists, reopening, every shipped configuration. Exit
-// codes, printed results and stats, messages, faults, the written planes and cells, the host
-// service log and what the session left in the driver's data and the adapter must agree.
-// scripts/soak.sh plays more seeds and shortens a session that disagrees.
+// Generated sessions on the native build and on the image on both CPUs (the interpreter and
+// Unicorn), each image run compared with the native one: every entry with edge and random
+// arguments, strings of every byte, far pointers, display lists, reopening, every shipped
+// configuration. Exit codes, printed results and stats, messages, faults, the written planes and
+// cells, the host service log and what the session left in the driver's data and the adapter must
+// agree. scripts/soak.sh plays more seeds and shortens a session that disagrees.
 #include <gtest/gtest.h>
 
 #include <set>
 
+#include "formats/session_entries.h"
 #include "tests/diff/both_builds.h"
-#include "tools/run/session_entries.h"
 
 namespace {
 
@@ -74,10 +75,8 @@ TEST(GeneratedSessions, CoverEveryConfigurationEntryAndCase) {
         all += generated.text;
     }
     EXPECT_EQ(configs.size(), setup.configNames.size());
-    int count = 0;
-    const tools::SessionEntry* entries = tools::sessionEntries(count);
-    for (int i = 0; i < count; ++i) {
-        const std::string name = entries[i].name;
+    for (uint16_t i = 0; i < formats::ENTRY_ROW_COUNT; ++i) {
+        const std::string name = formats::ENTRY_ROWS[i].name;
         if (name == "Open") continue;  // comes with Close
         EXPECT_NE(all.find("\n" + name), std::string::npos) << name;
     }
@@ -124,3 +123,20 @@ TEST(GeneratedSessions, ComparisonSeesEachDifference) {
 }
 
 }  // namespace
+
+// Host memory read after the objects have moved: the copies a move leaves behind (the device
+// object's holds far pointers into each build's code) must read alike on both builds.
+TEST(GeneratedSessions, MemoryObjectsMovedFromReadsAlikeOnBothBuilds) {
+    std::string error;
+    ASSERT_TRUE(runner().ready(error)) << error;
+    GeneratedCase generated;
+    generated.configName = "vga200-80x25";
+    generated.text = "DrawGraphic rect 0 0 8 8 1\nDrawGraphic rect 4 4 8 8 2\n";
+    char line[64];
+    for (uint32_t row = 0; row < 25; ++row) {
+        std::snprintf(line, sizeof line, "SetPosition %u 0\nWriteText 128 %04X:0000 7\n", row,
+                      0x1000 + row * 8);
+        generated.text += line;
+    }
+    EXPECT_EQ(runner().compare(generated), "");
+}

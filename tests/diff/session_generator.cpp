@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <regex>
 
+#include "formats/session_entries.h"
 #include "host/host_services.h"
 #include "sim/host_model.h"
 
@@ -41,9 +42,9 @@ const std::vector<std::string>& hostServiceNames() {
 }
 
 std::string reproduceCommand(const GeneratedCase& generated, const std::string& sessionFile,
-                             bool image) {
+                             const char* imageCpu) {
     std::string command = "vgacell run";
-    if (image) command += " --image build/vgacell.drv";
+    if (imageCpu != nullptr) command += std::string(" --image build/vgacell.drv --cpu ") + imageCpu;
     command += " --config configs/" + generated.configName + ".json";
     if (!generated.failure.service.empty())
         command += " --fail " + generated.failure.service +
@@ -60,8 +61,13 @@ namespace {
 // Offsets at a segment's end, where a word access would reach past it.
 const uint32_t SEGMENT_ENDS[] = {0xFFFF, 0xFFFE, 0xFFF1, 0xFFF0};
 
-// Entries the player lets a session call while the driver is closed.
-const char* const CLOSED_ENTRIES[] = {"ReportTwo", "ReturnZero", "Nop", "Nop2", "SetRelayContext"};
+// An entry the player lets a session call while the driver is closed.
+std::string closedEntry(Random& random) {
+    std::vector<const char*> names;
+    for (uint16_t i = 0; i < formats::ENTRY_ROW_COUNT; ++i)
+        if (formats::ENTRY_ROWS[i].callableClosed) names.push_back(formats::ENTRY_ROWS[i].name);
+    return names[random.below(uint32_t(names.size()))];
+}
 
 class SessionWriter {
    public:
@@ -367,7 +373,7 @@ void SessionWriter::openCall() {
 void SessionWriter::closedCalls() {
     uint32_t reach = 0;
     for (int i = random_.between(0, 3); i > 0; --i) {
-        const std::string entry = random_.pick(CLOSED_ENTRIES);
+        const std::string entry = closedEntry(random_);
         if (entry == "Nop2")
             line(entry + " " + word() + " " + word());
         else if (entry == "SetRelayContext")

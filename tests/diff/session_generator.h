@@ -84,8 +84,9 @@ GeneratedCase generateCase(uint64_t seed, const GeneratorSetup& setup);
 // The services a failure may name, in the host's table order.
 const std::vector<std::string>& hostServiceNames();
 
-// The command line that plays the case, for a report: "vgacell run --config ... FILE".
+// The command line that plays the case, for a report: "vgacell run --config ... FILE", with
+// the image on the CPU named ("interpreter", "unicorn") or natively (nullptr).
 std::string reproduceCommand(const GeneratedCase& generated, const std::string& sessionFile,
-                             bool image);
+                             const char* imageCpu);
 
 }  // namespace diff

@@ -1,6 +1,7 @@
-// vgacell_soak: plays the generated sessions of a seed range on both builds and stops at the
-// first one on which they disagree: prints the seed and what differs, and writes the session
-// and a shortened one that still disagrees the same way, with the commands that play them.
+// vgacell_soak: plays the generated sessions of a seed range natively and on the image on
+// both CPUs, and stops at the first one on which an image run disagrees with the native one: prints
+// the seed and what differs, and writes the session and a shortened one that still disagrees the
+// same way, with the commands that play them.
 //   vgacell_soak FIRST COUNT [--classes MASK] [--out DIR]
 #include <algorithm>
 #include <chrono>
@@ -140,7 +141,8 @@ int main(int argc, char** argv) {
     for (uint64_t seed = first; seed < first + count; ++seed) {
         const diff::GeneratedCase generated = diff::generateCase(seed, setup);
         const auto sessionStart = std::chrono::steady_clock::now();
-        const std::string disagreement = runner.compare(generated);
+        diff::Build disagreeing = diff::Build::INTERPRETER;
+        const std::string disagreement = runner.compare(generated, &disagreeing);
         slowest.emplace_back(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - sessionStart).count(),
             seed);
@@ -164,16 +166,19 @@ int main(int argc, char** argv) {
                     disagreement.c_str());
         std::printf("session: %s\nshortened: %s (%s)\n", file.c_str(), shortFile.c_str(),
                     shortDisagreement.c_str());
-        std::printf("native: %s\nimage:  %s\n",
-                    diff::reproduceCommand(shortened, shortFile, false).c_str(),
-                    diff::reproduceCommand(shortened, shortFile, true).c_str());
+        std::printf(
+            "native: %s\nimage:  %s\n",
+            diff::reproduceCommand(shortened, shortFile, nullptr).c_str(),
+            diff::reproduceCommand(shortened, shortFile, diff::buildName(disagreeing)).c_str());
         return 1;
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%llu sessions from seed %llu agree on both builds (%.1f s, %.1f ms a session)\n",
-                (unsigned long long)count, (unsigned long long)first, seconds,
-                count ? 1000 * seconds / double(count) : 0.0);
+    std::printf(
+        "%llu sessions from seed %llu agree on the native build and the image on both CPUs (%.1f "
+        "s, %.1f ms a session)\n",
+        (unsigned long long)count, (unsigned long long)first, seconds,
+        count ? 1000 * seconds / double(count) : 0.0);
     for (const auto& [time, seed] : slowest)
         std::printf("slowest: seed %llu, %.2f s\n", (unsigned long long)seed, time);
     return 0;

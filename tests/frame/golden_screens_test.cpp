@@ -12,7 +12,7 @@
 
 #include "sim/machine.h"
 #include "sim/png_writer.h"
-#include "tools/config/config_load.h"
+#include "tests/support/shipped_configs.h"
 #include "tools/run/session.h"
 #include "tools/run/session_player.h"
 
@@ -68,20 +68,15 @@ std::string firstDifference(const sim::IndexedImage& actual, const sim::IndexedI
 
 TEST(GoldenScreens, EveryShippedConfigurationShowsItsReferenceScreen) {
     const bool update = std::getenv("VGACELL_UPDATE_GOLDEN") != nullptr;
-    std::vector<fs::path> configs;
-    for (const auto& entry : fs::directory_iterator(std::string(VGACELL_SOURCE_DIR) + "/configs"))
-        if (entry.path().extension() == ".json") configs.push_back(entry.path());
-    std::sort(configs.begin(), configs.end());
-    ASSERT_FALSE(configs.empty());
     const fs::path scratch = fs::temp_directory_path() / "vgacell-golden";
     fs::create_directories(scratch);
 
-    for (const fs::path& config : configs) {
-        const std::string name = config.stem().string();
+    for (const test::ShippedConfiguration& configuration : test::shippedConfigurations()) {
+        const std::string& name = configuration.name;
         SCOPED_TRACE(name);
         tools::PlayerOptions options;
         std::string error;
-        ASSERT_TRUE(tools::loadConfig(config.string(), options.configuration, error)) << error;
+        options.configuration = configuration.resource;
         options.pngPath = (scratch / (name + ".png")).string();
         tools::Session session;
         ASSERT_TRUE(tools::parseSession("golden", GOLDEN_SESSION, session, error)) << error;

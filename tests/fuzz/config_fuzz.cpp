@@ -1,7 +1,8 @@
-// Fuzz target: arbitrary bytes as the host's configuration resource object on the bench,
-// opened and asked every query, then closed. Nothing may crash, and the driver may read or
-// write nothing outside what it was given: any fault of the strict memory model, any
-// far-call fault and any host bookkeeping problem aborts the run.
+// Fuzz target: arbitrary bytes as a configuration file: the tools' check of its size word,
+// then as the host's configuration resource object on the bench, opened and asked every
+// query, then closed. Nothing may crash, and the driver may read or write nothing outside
+// what it was given: any fault of the strict memory model, any far-call fault and any host
+// bookkeeping problem aborts the run.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "host/host_services.h"
 #include "hw/hw.h"
 #include "sim/machine.h"
+#include "tools/config/config_load.h"
 
 namespace {
 
@@ -66,8 +68,15 @@ void exercise(uint32_t resource, FarPtr record) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // The host's object holds the bytes and, as its first word, their number.
+    // The bytes as a file the tools are given: its size word, which the driver trusts for
+    // the resource's length, is the tools' to check against the file's length.
     std::vector<uint8_t> resource(data, data + (size < 0xFFFF ? size : 0xFFFF));
+    std::string refusal;
+    const bool accepted = tools::checkSizeWord("fuzz.res", resource, refusal);
+    const bool agrees =
+        resource.size() >= 2 && size_t(resource[0] | resource[1] << 8) == resource.size();
+    if (accepted != agrees) failWith({refusal}, "the size-word check let a file through wrongly");
+    // A refused file reaches the driver only as the host would make it: the word its length.
     if (resource.size() < 2) resource.resize(2, 0);
     resource[0] = uint8_t(resource.size());
     resource[1] = uint8_t(resource.size() >> 8);

@@ -8,15 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "frame/entries.h"
 #include "sim/machine.h"
 #include "sim/renderer.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
 
-constexpr uint16_t SLOT_OPEN = 1;
-constexpr uint16_t SLOT_CLOSE = 2;
-constexpr uint16_t SLOT_DRAW_GRAPHIC = 17;
 constexpr uint16_t GRAPHIC_OBJECT_BYTES = 0x15 + 12;  // up to the end of the parameter record
 constexpr uint16_t GRAPHIC_DATA_AT = 0x15 + 8;
 constexpr uint32_t LIST_BYTES = 0x10002;  // the longest list a count word can give
@@ -36,7 +34,7 @@ struct Bench {
         const uint32_t resource = machine.host.createResource(chosen.resource);
         const FarPtr table = machine.host.servicesTable();
         const uint32_t status = machine.gates.call(
-            machine.entry(SLOT_OPEN),
+            machine.entry(entry_slot::Open),
             std::vector<uint16_t>{table.segment, table.offset, uint16_t(resource >> 16),
                                   uint16_t(resource), 0, 0, 0});
         if (uint16_t(status) != 0)
@@ -45,7 +43,7 @@ struct Bench {
     }
     ~Bench() {
         machine.bind();
-        machine.gates.call(machine.entry(SLOT_CLOSE), std::vector<uint16_t>{});
+        machine.gates.call(machine.entry(entry_slot::Close), std::vector<uint16_t>{});
         machine.host.renderer = nullptr;
         const std::vector<std::string> report = machine.host.report();
         if (!report.empty())
@@ -85,8 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     object[GRAPHIC_DATA_AT + 2] = uint8_t(at.segment);
     object[GRAPHIC_DATA_AT + 3] = uint8_t(at.segment >> 8);
     const uint32_t handle = machine.host.createGraphic(object);
-    machine.gates.call(machine.entry(SLOT_DRAW_GRAPHIC),
+    machine.gates.call(machine.entry(entry_slot::DrawGraphic),
                        std::vector<uint16_t>{uint16_t(handle >> 16), uint16_t(handle)});
+    machine.host.dropObject(handle);  // the host's for the call only, as the players treat it
     machine.memory.hostWriteBytes(bench->list, std::vector<uint8_t>(list.size(), 0));
     if (machine.faults.count() != 0)
         fuzz::failWith("display_list_fuzz", machine.faults.lines(),

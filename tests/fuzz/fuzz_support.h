@@ -50,9 +50,9 @@ class ShippedData {
         fs::create_directories(fontDir);
         for (const tools::ShippedFont& font : tools::shippedFonts()) {
             std::vector<uint8_t> glyphs;
-            if (!tools::readWholeFile(std::string(VGACELL_SOURCE_DIR "/fonts/") + font.file, glyphs,
-                                      error) ||
-                !tools::writeWholeFile(fontDir + "/" + font.fontFile, glyphs, error))
+            if (!tools::readInputFile(std::string(VGACELL_SOURCE_DIR "/fonts/") + font.file,
+                                      tools::PSF_INPUT, glyphs, error) ||
+                !tools::writeOutputFile(fontDir + "/" + font.fontFile, glyphs, error))
                 failWith("fuzz setup", {error}, "the shipped fonts cannot be staged");
         }
     }

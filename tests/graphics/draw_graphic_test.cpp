@@ -17,11 +17,6 @@
 namespace test {
 namespace {
 
-constexpr uint16_t SLOT_DRAW_GRAPHIC = 17;
-constexpr uint16_t SLOT_RELAY_68 = 18;
-constexpr uint16_t SLOT_RELAY_64 = 20;
-constexpr uint16_t SLOT_SET_RELAY_CONTEXT = 23;
-constexpr uint16_t SLOT_RELAY_6C = 24;
 constexpr uint16_t GRAPHIC_OBJECT_BYTES = 0x30;
 
 // A driver with its device built and opened, on a 768-line screen, and the bench's renderer.
@@ -58,7 +53,7 @@ struct RenderingBench {
         return graphic(bench.hostBytes(list));
     }
     uint16_t draw(uint32_t graphicObject) {
-        return uint16_t(bench.callEntry(SLOT_DRAW_GRAPHIC, doubleWords(graphicObject)));
+        return uint16_t(bench.callEntry(entry_slot::DrawGraphic, doubleWords(graphicObject)));
     }
 };
 
@@ -185,16 +180,16 @@ TEST(Relays, PassTheirWordsBetweenDeviceHandleAndRelayContext) {
     RenderingBench rig;
     sim::HostModel& host = rig.bench.host();
     const FarPtr context{0x1234, 0x5678};
-    EXPECT_EQ(rig.bench.callEntry(SLOT_SET_RELAY_CONTEXT, farWords(context)), 0u);
+    EXPECT_EQ(rig.bench.callEntry(entry_slot::SetRelayContext, farWords(context)), 0u);
     host.gfx64Result = 0x11112222;
     host.gfx68Result = 0x33334444;
     host.gfx6CResult = 0xFFFF0001;
     rig.bench.vga().counters = sim::VgaCounters{};
     host.log.clear();
 
-    EXPECT_EQ(rig.bench.callEntry(SLOT_RELAY_64, {1, 2}), 0x11112222u);
-    EXPECT_EQ(rig.bench.callEntry(SLOT_RELAY_68, {1, 2, 3}), 0x33334444u);
-    EXPECT_EQ(rig.bench.callEntry(SLOT_RELAY_6C, {6, 5, 4, 3, 2, 1}), 0xFFFF0001u);
+    EXPECT_EQ(rig.bench.callEntry(entry_slot::Relay64, {1, 2}), 0x11112222u);
+    EXPECT_EQ(rig.bench.callEntry(entry_slot::Relay68, {1, 2, 3}), 0x33334444u);
+    EXPECT_EQ(rig.bench.callEntry(entry_slot::Relay6C, {6, 5, 4, 3, 2, 1}), 0xFFFF0001u);
     const uint16_t device = uint16_t(drv.deviceHandle);
     ASSERT_EQ(host.log.size(), 3u);
     EXPECT_EQ(host.log[0].name, "HostGfx64");
@@ -208,9 +203,9 @@ TEST(Relays, PassTheirWordsBetweenDeviceHandleAndRelayContext) {
 
 TEST(Relays, ANullRelayContextIsPassedOnAsIs) {
     RenderingBench rig;
-    rig.bench.callEntry(SLOT_SET_RELAY_CONTEXT, {0, 0});
+    rig.bench.callEntry(entry_slot::SetRelayContext, {0, 0});
     rig.bench.host().log.clear();
-    rig.bench.callEntry(SLOT_RELAY_68, {7, 8, 9});
+    rig.bench.callEntry(entry_slot::Relay68, {7, 8, 9});
     EXPECT_EQ(rig.bench.host().log.at(0).words,
               (std::vector<uint16_t>{uint16_t(drv.deviceHandle), 7, 8, 9, 0, 0}));
 }

@@ -4,70 +4,22 @@
 // the code, a loop that never returns.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include <string>
 #include <vector>
 
-#include "frame/entries.h"
 #include "image/mz/mz_file.h"
 #include "sim/cpu_host.h"
 #include "sim/machine.h"
+#include "tests/image/tiny_image.h"
 
 namespace {
 
-constexpr uint16_t CODE_OFFSET = 0xB0;
-constexpr uint16_t CODE_STEP = 0x10;       // each procedure its own copy, so its own gate
-constexpr uint16_t DATA_PARAGRAPH = 0x30;  // data segment at image offset 0x300
-constexpr uint16_t MODULE_BYTES = 0x340;
-constexpr uint16_t SLOT_WITH_TWO_WORDS = 25;  // DrvNop2
-constexpr uint16_t SLOT_WITHOUT_WORDS = 22;   // DrvNop
-
-void putWord(std::vector<uint8_t>& bytes, size_t at, uint16_t value) {
-    bytes[at] = uint8_t(value);
-    bytes[at + 1] = uint8_t(value >> 8);
-}
-
-// An image whose every procedure runs the given code (at most CODE_STEP bytes), with a
-// message at the data segment's start; data bytes from data's start follow.
-std::vector<uint8_t> tinyImage(const std::vector<uint8_t>& code,
-                               const std::vector<uint8_t>& data = {}) {
-    std::vector<uint8_t> module(std::max<size_t>(MODULE_BYTES, DATA_PARAGRAPH * 16 + data.size()),
-                                0);
-    std::copy(data.begin(), data.end(), module.begin() + DATA_PARAGRAPH * 16);
-    std::vector<image::MzRelocation> relocations;
-    for (uint16_t slot = 0; slot < ENTRY_COUNT; ++slot) {
-        putWord(module, slot * 4u, uint16_t(CODE_OFFSET + slot * CODE_STEP));
-        relocations.push_back({uint16_t(slot * 4 + 2), 0});
-    }
-    putWord(module, DATA_SEGMENT_WORD_OFFSET, DATA_PARAGRAPH);
-    relocations.push_back({DATA_SEGMENT_WORD_OFFSET, 0});
-    for (uint16_t id = 0; id < PROC_COUNT; ++id) {
-        putWord(module, 0x6A + id * 2u, uint16_t(CODE_OFFSET + id * CODE_STEP));
-        std::copy(code.begin(), code.end(), module.begin() + CODE_OFFSET + id * CODE_STEP);
-    }
-    const std::string message = "broken invariant";
-    std::copy(message.begin(), message.end(), module.begin() + DATA_PARAGRAPH * 16);
-    return image::writeMz(module, relocations);
-}
-
-struct TinyMachine {
-    sim::Machine machine;
-    sim::CpuHost cpu{machine};
-
-    explicit TinyMachine(const std::vector<uint8_t>& code, const std::vector<uint8_t>& data = {}) {
-        std::string error;
-        EXPECT_TRUE(cpu.load(tinyImage(code, data), error)) << error;
-    }
-    uint32_t call(uint16_t slot, const std::vector<uint16_t>& words) {
-        return machine.gates.call(machine.entry(slot), words);
-    }
-    bool faultMentions(const std::string& text) const {
-        for (const std::string& line : machine.faults.lines())
-            if (line.find(text) != std::string::npos) return true;
-        return false;
-    }
-};
+using test::DATA_PARAGRAPH;
+using test::putWord;
+using test::SLOT_WITH_TWO_WORDS;
+using test::SLOT_WITHOUT_WORDS;
+using test::tinyImage;
+using test::TinyMachine;
 
 TEST(CpuHost, FarCallOutReachesTheHostGateWithItsWordsAndResult) {
     // push 55h; call far F000:0200; retf 4
@@ -139,6 +91,12 @@ TEST(CpuHost, ReportsWhatTheCpuCannotGoOnFrom) {
          SLOT_WITHOUT_WORDS,
          {},
          "driver write to read-only at 040B0"},
+        // mov ax, cs:[00B0h]; retf: the code is not lent as data (the entry table is)
+        {"read of the code as data",
+         {0x2E, 0xA1, 0xB0, 0x00, 0xCB},
+         SLOT_WITHOUT_WORDS,
+         {},
+         "driver read at 040B0: lent to nobody"},
         // int 21h; retf
         {"interrupt with no handler", {0xCD, 0x21, 0xCB}, SLOT_WITHOUT_WORDS, {}, "INT 33"},
         // call far F000:0400 (no gate there); retf
@@ -208,6 +166,34 @@ TEST(CpuHost, RefusesFilesThatAreNotDriverImages) {
     error.clear();
     EXPECT_FALSE(cpu.load(image::writeMz(std::vector<uint8_t>(0x40), {}), error));
     EXPECT_NE(error.find("too short"), std::string::npos) << error;
+}
+
+// A call through a pointer outside the code would run bytes that are not code (with the table
+// zeroed, the image's own start); the load refuses it, naming the slot.
+TEST(CpuHost, RefusesAnEntryTableThatPointsOutsideTheCode) {
+    const struct {
+        const char* what;
+        uint16_t slot;
+        uint16_t offset;  // the slot's pointer; -1: every slot zero
+        const char* expected;
+    } cases[] = {
+        {"every slot zero", 0xFFFF, 0, "entry 0 (DrvGetInfo) points at 0400:0000"},
+        {"into the table", 6, 0x0010, "entry 6 (DrvWriteText) points at 0400:0010"},
+        {"into the data", 25, DATA_PARAGRAPH * 16, "entry 25 (DrvNop2) points at 0400:0300"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        image::MzFile file;
+        std::string error;
+        ASSERT_TRUE(image::readMz(tinyImage({0xCB}), file, error)) << error;
+        for (uint16_t slot = 0; slot < ENTRY_COUNT; ++slot)
+            if (c.slot == 0xFFFF || slot == c.slot) putWord(file.loadModule, slot * 4u, c.offset);
+        sim::Machine machine;
+        sim::CpuHost cpu{machine};
+        EXPECT_FALSE(cpu.load(image::writeMz(file.loadModule, file.relocations), error));
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+        EXPECT_NE(error.find("outside the image's code"), std::string::npos) << error;
+    }
 }
 
 }  // namespace

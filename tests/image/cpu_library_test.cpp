@@ -1,5 +1,5 @@
-// The emulated CPU's library is loaded by the first image and by nothing else: a native run of
-// the command never maps or relocates it.
+// Unicorn's library is loaded only for an image run on that engine: neither a native run nor
+// an image run on the bench's interpreter maps or relocates it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -23,17 +23,20 @@ std::string loadedFiles(const std::string& args) {
     return output;
 }
 
-TEST(CpuLibrary, OnlyARunOnTheImageLoadsIt) {
+TEST(CpuLibrary, OnlyAnImageRunOnUnicornLoadsIt) {
     const std::string session = (std::filesystem::temp_directory_path() /
                                  ("vgacell-cpu-library-" + std::to_string(::getpid()) + ".txt"))
                                     .string();
     std::ofstream(session) << "SetPosition 1 1\n";
     const std::string native = loadedFiles("run " + session);
     const std::string image = loadedFiles("run --image " VGACELL_IMAGE_PATH " " + session);
+    const std::string unicorn =
+        loadedFiles("run --image " VGACELL_IMAGE_PATH " --cpu unicorn " + session);
     std::filesystem::remove(session);
     EXPECT_NE(native.find("libc.so"), std::string::npos) << native;  // the loader did report
     EXPECT_EQ(native.find("libunicorn"), std::string::npos);
-    EXPECT_NE(image.find("libunicorn"), std::string::npos);
+    EXPECT_EQ(image.find("libunicorn"), std::string::npos);
+    EXPECT_NE(unicorn.find("libunicorn"), std::string::npos);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frame/driver_state.h"
+#include "frame/entries.h"
 #include "graphics/graphics.h"
 #include "sim/renderer.h"
 #include "tests/image/image_fixture.h"
@@ -22,20 +23,6 @@ namespace {
 using test::Bench;
 using test::farWords;
 
-constexpr uint16_t SLOT_CLOSE = 2;
-constexpr uint16_t SLOT_SET_POSITION = 5;
-constexpr uint16_t SLOT_WRITE_TEXT = 6;
-constexpr uint16_t SLOT_WRITE_FIELD = 7;
-constexpr uint16_t SLOT_SET_BACKGROUND = 8;
-constexpr uint16_t SLOT_FILL_BLANK = 9;
-constexpr uint16_t SLOT_ERASE = 10;
-constexpr uint16_t SLOT_MOVE_BLOCK = 11;
-constexpr uint16_t SLOT_TEXT_WIDTH = 12;
-constexpr uint16_t SLOT_TEXT_FIT = 13;
-constexpr uint16_t SLOT_CURSOR_ON = 15;
-constexpr uint16_t SLOT_CURSOR_SHAPE = 16;
-constexpr uint16_t SLOT_DRAW_GRAPHIC = 17;
-constexpr uint16_t SLOT_SET_POSITION_AGAIN = 19;
 constexpr uint16_t GRAPHIC_OBJECT_BYTES = 0x30;
 
 // What one build left: what the session returned, and what it can be compared by.
@@ -103,35 +90,35 @@ Outcome runSession(Bench& bench) {
     const FarPtr text = bench.hostBytes(hello);
     const FarPtr fitCount = bench.hostBlock(2);
     std::vector<uint16_t> textWords = farWords(text);
-    call(SLOT_SET_POSITION, {3, 2});
-    call(SLOT_WRITE_TEXT, {uint16_t(hello.size()), textWords[0], textWords[1], 5});
-    call(SLOT_SET_POSITION_AGAIN, {10, 5});
-    call(SLOT_WRITE_FIELD, {uint16_t(hello.size()), textWords[0], textWords[1], 3, 2, 20});
-    call(SLOT_SET_POSITION, {0, 8});
-    call(SLOT_FILL_BLANK, {30, 4, 2});
-    call(SLOT_SET_POSITION, {5, 9});
-    call(SLOT_SET_BACKGROUND, {12, 3, 1});
-    call(SLOT_SET_POSITION, {2, 2});
-    call(SLOT_MOVE_BLOCK, {15, 4, 40, 14});
-    call(SLOT_SET_POSITION, {60, 20});
-    call(SLOT_ERASE, {6, 2});
+    call(entry_slot::SetPosition, {3, 2});
+    call(entry_slot::WriteText, {uint16_t(hello.size()), textWords[0], textWords[1], 5});
+    call(entry_slot::SetPositionAgain, {10, 5});
+    call(entry_slot::WriteField, {uint16_t(hello.size()), textWords[0], textWords[1], 3, 2, 20});
+    call(entry_slot::SetPosition, {0, 8});
+    call(entry_slot::FillBlank, {30, 4, 2});
+    call(entry_slot::SetPosition, {5, 9});
+    call(entry_slot::SetBackground, {12, 3, 1});
+    call(entry_slot::SetPosition, {2, 2});
+    call(entry_slot::MoveBlock, {15, 4, 40, 14});
+    call(entry_slot::SetPosition, {60, 20});
+    call(entry_slot::Erase, {6, 2});
     // Arguments beyond the limits: a fill of 127 rows from row 20 stops at the mode's last
     // line, and colour and group bits in the flags' places set no flag.
-    call(SLOT_SET_POSITION, {0, 20});
-    call(SLOT_FILL_BLANK, {128, 127, 0x0A});
-    call(SLOT_SET_POSITION, {3, 22});
-    call(SLOT_WRITE_TEXT, {uint16_t(hello.size()), textWords[0], textWords[1], 0x63});
-    call(SLOT_SET_POSITION, {5, 22});
-    call(SLOT_SET_BACKGROUND, {6, 1, 4});
-    call(SLOT_CURSOR_SHAPE, {0x0C0D, 7});
-    call(SLOT_SET_POSITION, {7, 2});
-    call(SLOT_CURSOR_ON, {});
-    call(SLOT_TEXT_WIDTH, {uint16_t(hello.size()), textWords[0], textWords[1]});
-    call(SLOT_TEXT_FIT, {uint16_t(hello.size()), textWords[0], textWords[1], 6, fitCount.segment,
-                         fitCount.offset});
+    call(entry_slot::SetPosition, {0, 20});
+    call(entry_slot::FillBlank, {128, 127, 0x0A});
+    call(entry_slot::SetPosition, {3, 22});
+    call(entry_slot::WriteText, {uint16_t(hello.size()), textWords[0], textWords[1], 0x63});
+    call(entry_slot::SetPosition, {5, 22});
+    call(entry_slot::SetBackground, {6, 1, 4});
+    call(entry_slot::CursorShape, {0x0C0D, 7});
+    call(entry_slot::SetPosition, {7, 2});
+    call(entry_slot::CursorOn, {});
+    call(entry_slot::TextWidth, {uint16_t(hello.size()), textWords[0], textWords[1]});
+    call(entry_slot::TextFit, {uint16_t(hello.size()), textWords[0], textWords[1], 6,
+                               fitCount.segment, fitCount.offset});
     outcome.results.push_back(bench.readWord(fitCount));
     const uint32_t graphic = farPtrToU32(graphicObject(bench, machine.host));
-    call(SLOT_DRAW_GRAPHIC, {uint16_t(graphic >> 16), uint16_t(graphic)});
+    call(entry_slot::DrawGraphic, {uint16_t(graphic >> 16), uint16_t(graphic)});
     outcome.renders = renderer.renders;
     outcome.itemsDrawn = renderer.lastItems.size();
 
@@ -146,7 +133,7 @@ Outcome runSession(Bench& bench) {
         uint16_t(outcome.state[cellBlockAt + 2] | outcome.state[cellBlockAt + 3] << 8)};
     outcome.cells = bench.read(cellBlock, CELL_BUFFER_BYTES);
 
-    call(SLOT_CLOSE, {});
+    call(entry_slot::Close, {});
     for (const sim::HostServiceCall& service : machine.host.log)
         outcome.services.push_back(serviceLine(service, machine.driver.dataSegment));
     outcome.report = machine.host.report();
@@ -218,8 +205,8 @@ NullAddressOutcome runWithNullAddress(Bench& bench, uint64_t failingCall) {
     outcome.results.push_back(opened);
     if (opened == 0) {
         outcome.results.push_back(
-            bench.callEntry(SLOT_DRAW_GRAPHIC, {uint16_t(graphic >> 16), uint16_t(graphic)}));
-        outcome.results.push_back(bench.callEntry(SLOT_CLOSE, {}));
+            bench.callEntry(entry_slot::DrawGraphic, {uint16_t(graphic >> 16), uint16_t(graphic)}));
+        outcome.results.push_back(bench.callEntry(entry_slot::Close, {}));
     }
     outcome.results.push_back(uint32_t(renderer.renders));
     for (const sim::HostServiceCall& service : machine.host.log)

@@ -8,14 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "frame/entries.h"
 #include "tests/image/image_fixture.h"
 #include "tools/config/config_builder.h"
 
 namespace {
 
 using test::Bench;
-
-constexpr uint16_t SLOT_TEXT_WIDTH = 12;
 
 struct Outcome {
     uint16_t result = 0;
@@ -29,7 +28,8 @@ Outcome textWidth(Bench& bench, FarPtr at, uint16_t length) {
     bench.clearFaults();
     Outcome outcome;
     const uint64_t reads = bench.vga().counters.videoReads;
-    outcome.result = uint16_t(bench.callEntry(SLOT_TEXT_WIDTH, {length, at.segment, at.offset}));
+    outcome.result =
+        uint16_t(bench.callEntry(entry_slot::TextWidth, {length, at.segment, at.offset}));
     // What each fault names; the regions it is near differ between the builds' layouts.
     for (const std::string& line : bench.faults())
         outcome.faults.push_back(line.substr(0, line.find("; ")));

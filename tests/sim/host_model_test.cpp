@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "frame/driver_state.h"
 #include "host/host_services.h"
 #include "hw/hw.h"
@@ -116,6 +119,33 @@ TEST(HostModel, RendererServicesMoveObjectsSoAKeptAddressGoesStale) {
     EXPECT_EQ(HostSlotAddress(DEVICE_SLOT), after);
 }
 
+// A graphic the host makes for one call and drops after it leaves nothing to move or to fill
+// the host's memory, however many calls there are; an object the host cannot make for want
+// of memory is reported, not only seen by the driver as a null handle.
+TEST(HostModel, KeptObjectsDroppedAfterUseAndMemoryFullReported) {
+    HostBench fixture;
+    const std::vector<uint8_t> graphic(0x21, 0);
+    for (int i = 0; i < 20000; ++i) {
+        const uint32_t handle = fixture.host.createGraphic(graphic);
+        ASSERT_NE(handle, 0u) << "graphic " << i;
+        fixture.host.dropObject(handle);
+        EXPECT_TRUE(isNull(fixture.host.objectAddress(handle)));
+    }
+    const uint32_t kept = fixture.host.createGraphic(graphic);
+    fixture.host.dropObject(HostAllocObject(0x27, 0x10, DEVICE_SLOT));  // not the host's: stays
+    EXPECT_FALSE(isNull(HostSlotAddress(DEVICE_SLOT)));
+    EXPECT_THAT(fixture.host.report(), ElementsAre(HasSubstr("not given back")));
+
+    while (fixture.host.createGraphic(graphic) != 0) {
+    }
+    EXPECT_THAT(fixture.host.report(),
+                ElementsAre(HasSubstr("the host's memory is full: no room for an object of kind "
+                                      "0x31"),
+                            HasSubstr("not given back")));
+    EXPECT_FALSE(isNull(fixture.host.objectAddress(kept)));
+    EXPECT_THAT(fixture.bench.faults(), IsEmpty());
+}
+
 TEST(HostModel, RendererHookAndRelayResults) {
     HostBench fixture;
     HostOpenDevice(0x00770001, 0);
@@ -227,6 +257,35 @@ TEST_F(HostFiles, OpenReadAndCloseWithShortReads) {
     HostCloseFile(variable);
     EXPECT_THAT(bench.host().report(), IsEmpty());
     EXPECT_THAT(bench.faults(), IsEmpty());
+}
+
+// A font in a folder of the user's is read as far as the driver reads it, never whole: a
+// file much larger than any font costs nothing, and what is read is what the file holds then.
+TEST_F(HostFiles, AFileOnDiskIsReadAsTheDriverReadsIt) {
+    const std::string folder = testing::TempDir() + "vgacell-host-files";
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/big.fnt";
+    { std::ofstream(path, std::ios::binary) << "abcdefgh"; }
+    std::filesystem::resize_file(path, 64 << 20);
+    bench.host().setFileRoot(folder);
+    ASSERT_EQ(resolve("big.fnt"), 0);
+    const FarPtr variable = hw::dataAddress(&drv.fontLoad.fileVariable);
+    ASSERT_NE(HostOpenFile(variable, hw::dataAddress(drv.fontLoad.path)), 0);
+    const FarPtr buffer = bench.hostBlock(8);
+    const FarPtr count = hw::dataAddress(&drv.fontLoad.readCount);
+    EXPECT_EQ(HostReadFile(drv.fontLoad.fileVariable, 4, buffer, count), 0);
+    {
+        std::fstream change(path, std::ios::binary | std::ios::in | std::ios::out);
+        change.seekp(4);
+        change << "WXYZ";
+    }
+    EXPECT_EQ(HostReadFile(drv.fontLoad.fileVariable, 4, farAdd(buffer, 4), count), 0);
+    EXPECT_EQ(bench.read(buffer, 8),
+              (std::vector<uint8_t>{'a', 'b', 'c', 'd', 'W', 'X', 'Y', 'Z'}));
+    HostCloseFile(variable);
+    EXPECT_THAT(bench.host().report(), IsEmpty());
+    EXPECT_THAT(bench.faults(), IsEmpty());
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(HostFiles, ReadIntoMemoryNotLentIsAFault) {

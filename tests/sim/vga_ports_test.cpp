@@ -133,5 +133,20 @@ TEST_F(VgaTest, UnknownPortsReadAllOnesAndCountTheirWrites) {
     EXPECT_EQ(vga.counters.portWrites, 1u);
 }
 
+TEST_F(VgaTest, WithoutTheBankRegisterEveryAccessStaysInBankZero) {
+    vga.setBankRegisterPresent(false);
+    bank(0x11);
+    vga.portWrite(vga::EXT_INDEX, vga::EXT_BANK);
+    vga.portWrite(vga::EXT_INDEX + 1, 0x11);
+    EXPECT_EQ(vga.portRead(vga::EXT_INDEX), 0xFF);
+    EXPECT_EQ(vga.portRead(vga::EXT_INDEX + 1), 0xFF);
+    EXPECT_EQ(vga.bankRegister(), 0x00);
+    vga.memoryWrite(WINDOW + 0x10, 0xFF);
+    EXPECT_EQ(planesAt(0x10), (PlaneBytes{0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(planesAt(0x10010), (PlaneBytes{0, 0, 0, 0}));
+    vga.reset();
+    EXPECT_FALSE(vga.bankRegisterPresent());
+}
+
 }  // namespace
 }  // namespace test

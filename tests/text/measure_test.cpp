@@ -13,8 +13,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr uint16_t SLOT_TEXT_WIDTH = 12;
-constexpr uint16_t SLOT_TEXT_FIT = 13;
 constexpr uint16_t NO_FIT = 0xFFFF;  // the row measures the width only
 
 struct MeasureCase {
@@ -89,13 +87,13 @@ TEST(TextMeasure, CasesThroughTheEntryTable) {
         const FarPtr text = placeText(bench, c.text);
         if (c.width == NO_FIT) {
             const uint32_t result =
-                bench.callEntry(SLOT_TEXT_WIDTH, {length, text.segment, text.offset});
+                bench.callEntry(entry_slot::TextWidth, {length, text.segment, text.offset});
             EXPECT_EQ(uint16_t(result), c.cells);
             continue;
         }
         const FarPtr fitBytes = bench.hostBytes({0xEE, 0xEE});
         const uint32_t result = bench.callEntry(
-            SLOT_TEXT_FIT,
+            entry_slot::TextFit,
             {length, text.segment, text.offset, c.width, fitBytes.segment, fitBytes.offset});
         EXPECT_EQ(uint16_t(result), c.cells);
         const Bytes written = bench.read(fitBytes, 2);

@@ -8,12 +8,14 @@ namespace {
 
 using tools_test::CommandLine;
 using tools_test::CommandResult;
+namespace fs = std::filesystem;
 
 class OptionParser : public CommandLine {};
 
 TEST_F(OptionParser, CommandLinesGiveTheirExitCodeAndFirstLine) {
     const std::string session = file("s.txt", "TextWidth \"ab\"\n");
     file("r.txt", "bios setmode 0x12\nbios getmode\n");
+    file("lower.txt", "writetext \"ab\" 7\n");
     const std::string json = std::string(VGACELL_SOURCE_DIR) + "/configs/vga200-80x25.json";
     const struct {
         std::string args;  // S: the session, R: the replay script, J: a JSON configuration, D: the
@@ -32,10 +34,13 @@ TEST_F(OptionParser, CommandLinesGiveTheirExitCodeAndFirstLine) {
         {"config list --help", 0, "list the shipped configurations"},
         {"font --help", 0, "convert fonts"},
         {"font import --help", 0, "convert a PSF1 or PSF2 font"},
+        {"font show --help", 0, "draw a font's glyph table"},
+        {"font export --help", 0, "write a raw font as a PSF2 font"},
         {"vga --help", 0, "the VGA model on its own"},
         {"vga replay --help", 0, "replay a file of port"},
         {"run --help", 0, "open the driver on the bench"},
         {"demo --help", 0, "play the built-in demo session"},
+        {"show --help", 0, "draw a screen dump written on DOS"},
         // Options as --opt=value and --opt value, '-' for standard input, '--'.
         {"run S --config vga480-colour-80x30", 0, "TextWidth = 2"},
         {"run --config=vga480-colour-80x30 S", 0, "TextWidth = 2"},
@@ -47,17 +52,38 @@ TEST_F(OptionParser, CommandLinesGiveTheirExitCodeAndFirstLine) {
         {"config build - -o D/o.res < J", 0, ""},
         // Usage errors: the command's name, exit 2.
         {"run", 2, "vgacell run: SESSION is required"},
-        {"run S --colour", 2, "vgacell run: The following argument was not expected: --colour"},
+        {"run S --colour", 2, "vgacell run: unknown option '--colour'"},
+        // What the parser cannot place is named, in the order given, with what it may stand for.
+        {"--verison", 2, "vgacell: unknown option '--verison'; did you mean '--version'?"},
+        {"-v", 2, "vgacell: unknown option '-v'; did you mean '--version'?"},
+        {"--help-all", 2, "vgacell: unknown option '--help-all'; did you mean '--help'?"},
+        {"config lst", 2, "vgacell config: unknown command 'lst'; did you mean 'list'?"},
+        {"font imprt x", 2, "vgacell font: unknown command 'imprt'; did you mean 'import'?"},
+        {"vga --frob", 2, "vgacell vga: unknown option '--frob'"},
+        {"rn S", 2, "vgacell: unknown command 'rn'; did you mean 'run'?"},
+        {"run S one two three", 2, "vgacell run: these arguments were not expected: one two three"},
+        {"run S --confg x", 2, "vgacell run: unknown option '--confg'; did you mean '--config'?"},
+        {"run S --config vga480", 1,
+         "vgacell run: cannot read vga480: No such file or directory, nor is it the name of a "
+         "shipped configuration; did you mean 'vga480-colour-80x30' or 'vga480-mono-80x25'?"},
+        {"run S --config VGA200-80x25", 1,
+         "vgacell run: cannot read VGA200-80x25: No such file or directory, nor is it the name "
+         "of a shipped configuration; did you mean 'vga200-80x25'?"},
+        {"run D/lower.txt", 1,
+         "vgacell run: D/lower.txt:1: expected an entry name, found 'writetext'; did you mean "
+         "'WriteText'?"},
+        {"run S --scale 2x", 2, "vgacell run: --scale: '2x' is not a whole number (expected 1-16)"},
+        {"run S --scale 17", 2, "vgacell run: --scale: 17 is not in the range 1-16"},
         {"run S --png", 2, "vgacell run: --png: 1 required OUT missing"},
         {"run S --trace=pixels", 2, "vgacell run: --trace: pixels not in {services,ports,all}"},
         {"run S --fail HostDance", 2, "vgacell run: --fail HostDance: expected a host service"},
         {"run S --fail ReadFile:0", 2, "vgacell run: --fail ReadFile:0: expected SERVICE or"},
         {"config build J", 2, "vgacell config build: --output is required"},
         {"font import D/x.psf -o D/x.fnt --height 21", 2,
-         "vgacell font import: --height: Value 21"},
+         "vgacell font import: --height: 21 is not in the range 1-20"},
         {"font import D/x.psf D/y.psf -o D/x.fnt", 2,
          "vgacell font import: several input fonts are merged only with --cp437"},
-        {"demo --config J", 2, "vgacell demo: The following arguments were not expected"},
+        {"demo --config J", 2, "vgacell demo: unknown option '--config'"},
         // The system's errors: exit 1.
         {"run D/none.txt", 1, "vgacell run: cannot read D/none.txt: No such file or directory"},
         {"config dump D/none.res", 1,
@@ -112,6 +138,37 @@ TEST_F(OptionParser, AnUnwritableStandardOutputFails) {
                   std::string::npos)
             << r.output;
     }
+}
+
+// The help names what each word is, once: positionals by their name, a flag's optional
+// value as it is typed, entry arguments by what they mean.
+TEST_F(OptionParser, HelpTextsNameEachWordOnce) {
+    for (const std::string command : {"run", "vga replay", "font import", "config build"}) {
+        SCOPED_TRACE(command);
+        const CommandResult r = run(command + " --help");
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(r.output.find("FILE FILE"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find('{'), std::string::npos) << r.output;
+    }
+    const CommandResult r = run("run --help");
+    for (const char* shown :
+         {"  SESSION REQUIRED ", "  --trace[=ports|all] ", "  SetPosition COLUMN ROW\n",
+          "  WriteField \"TEXT\" COLOUR LEAD WIDTH\n"})
+        EXPECT_NE(r.output.find(shown), std::string::npos) << shown << "\n" << r.output;
+    EXPECT_EQ(r.output.find(" WORD"), std::string::npos) << r.output;
+}
+
+// A build that made only the executable says how to stage the data it looks for.
+TEST_F(OptionParser, AnUnstagedBuildNamesTheDataTarget) {
+    fs::create_directories(dir_ / "build-demo");
+    fs::copy_file(VGACELL_BINARY, dir_ / "build-demo" / "vgacell");
+    file("build-demo/CMakeCache.txt", "");
+    const CommandResult r =
+        run("config list", true, "env -u VGACELL_DATA_DIR " + path("build-demo/vgacell"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("'cmake --build " + path("build-demo") + " --target vgacell_data'"),
+              std::string::npos)
+        << r.output;
 }
 
 }  // namespace

@@ -182,8 +182,9 @@ TEST(ConfigAuthoring, CommandsBuildAndDumpThroughFiles) {
     EXPECT_EQ(tools::runConfigBuild({json, "-o", (dir / "again.res").string()}), 0);
     Bytes first, second;
     std::string error;
-    ASSERT_TRUE(tools::readWholeFile(res, first, error));
-    ASSERT_TRUE(tools::readWholeFile((dir / "again.res").string(), second, error));
+    ASSERT_TRUE(tools::readInputFile(res, tools::PSF_INPUT, first, error));
+    ASSERT_TRUE(
+        tools::readInputFile((dir / "again.res").string(), tools::PSF_INPUT, second, error));
     EXPECT_EQ(first, second);
 
     EXPECT_EQ(tools::runConfigBuild({source}), 2);        // no -o

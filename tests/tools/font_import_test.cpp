@@ -146,11 +146,11 @@ TEST(FontImport, CommandWritesRawGlyphs) {
     fs::create_directories(dir);
     std::string error;
     const std::string psf = (dir / "in.psf").string();
-    ASSERT_TRUE(tools::writeWholeFile(psf, makePsf2(256, 8, 8), error));
+    ASSERT_TRUE(tools::writeOutputFile(psf, makePsf2(256, 8, 8), error));
     const std::string out = (dir / "out.fnt").string();
     EXPECT_EQ(tools::runFontImport({psf, "-o", out, "--height", "10"}), 0);
     Bytes raw;
-    ASSERT_TRUE(tools::readWholeFile(out, raw, error));
+    ASSERT_TRUE(tools::readInputFile(out, tools::PSF_INPUT, raw, error));
     ASSERT_EQ(raw.size(), 2560u);
     EXPECT_EQ(raw[3 * 10 + 1], glyphRow(3, 0));
 
@@ -224,24 +224,25 @@ TEST(FontImport, CompressedFontsAndTheDriversHeights) {
         SCOPED_TRACE(c.what);
         fs::remove(out);
         const std::string in = (dir / "in.psf.gz").string();
-        ASSERT_TRUE(tools::writeWholeFile(in, c.file, error));
+        ASSERT_TRUE(tools::writeOutputFile(in, c.file, error));
         std::vector<std::string> args = {in, "-o", out};
         args.insert(args.end(), c.options.begin(), c.options.end());
         EXPECT_EQ(tools::runFontImport(args), c.status);
         Bytes raw;
         if (c.status == 0) {
-            ASSERT_TRUE(tools::readWholeFile(out, raw, error)) << error;
+            ASSERT_TRUE(tools::readInputFile(out, tools::PSF_INPUT, raw, error)) << error;
             EXPECT_EQ(raw.size(), c.bytes);
         }
     }
     Bytes fromPlain, fromPacked;
-    ASSERT_TRUE(tools::writeWholeFile((dir / "a.psf").string(), plain, error));
-    ASSERT_TRUE(tools::writeWholeFile((dir / "b.psf.gz").string(), gzipped(plain), error));
+    ASSERT_TRUE(tools::writeOutputFile((dir / "a.psf").string(), plain, error));
+    ASSERT_TRUE(tools::writeOutputFile((dir / "b.psf.gz").string(), gzipped(plain), error));
     ASSERT_EQ(tools::runFontImport({(dir / "a.psf").string(), "-o", (dir / "a.fnt").string()}), 0);
     ASSERT_EQ(tools::runFontImport({(dir / "b.psf.gz").string(), "-o", (dir / "b.fnt").string()}),
               0);
-    ASSERT_TRUE(tools::readWholeFile((dir / "a.fnt").string(), fromPlain, error));
-    ASSERT_TRUE(tools::readWholeFile((dir / "b.fnt").string(), fromPacked, error));
+    ASSERT_TRUE(tools::readInputFile((dir / "a.fnt").string(), tools::PSF_INPUT, fromPlain, error));
+    ASSERT_TRUE(
+        tools::readInputFile((dir / "b.fnt").string(), tools::PSF_INPUT, fromPacked, error));
     EXPECT_EQ(fromPacked, fromPlain);
     fs::remove_all(dir);
 }

@@ -54,6 +54,36 @@ TEST_F(OpenFailure, NamesTheStatusAndTheFailingService) {
     }
 }
 
+// A font file of another size than the configuration's glyphCount x glyphHeight opens (the
+// driver reads what it needs) but is most often a font of another height: the host warns.
+TEST_F(OpenFailure, AFontOfAnotherSizeIsWarnedOf) {
+    const std::string config =
+        std::string(VGACELL_SOURCE_DIR) + "/configs/vga480-colour-80x30.json";
+    const std::string session = file("s.txt", "TextWidth \"a\"\n");
+    const struct {
+        size_t fontBytes;
+        std::string warning;  // empty: none
+    } cases[] = {
+        {4096, ""},
+        {256 * 19,
+         "vgacell run: warning: TERM8X16.FNT is 4864 bytes, but the driver read 4096 "
+         "(the configuration's glyphCount x glyphHeight): a font of another glyph "
+         "height?"},
+        {4097, "vgacell run: warning: TERM8X16.FNT is 4097 bytes, but the driver read 4096"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fontBytes);
+        file("fonts/TERM8X16.FNT", std::string(c.fontBytes, 'g'));
+        const CommandResult r =
+            run("run " + session + " --config " + config + " --font-dir " + path("fonts"));
+        EXPECT_EQ(r.status, 0) << r.output;
+        if (c.warning.empty())
+            EXPECT_EQ(r.output.find("warning"), std::string::npos) << r.output;
+        else
+            EXPECT_NE(r.output.find(c.warning), std::string::npos) << r.output;
+    }
+}
+
 // A copy of the binary finds the shipped fonts and configurations only where an
 // installation or the build tree puts them beside it, or where VGACELL_DATA_DIR says.
 TEST_F(OpenFailure, ShippedDataIsFoundBesideTheExecutable) {

@@ -2,6 +2,8 @@
 // planes and cells it writes, its printed results, its errors and exit codes.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "tests/tools/command_line.h"
 
 namespace {
@@ -85,7 +87,22 @@ TEST_F(RunCommand, PrintsResultsAndStats) {
     EXPECT_NE(r.output.find("InvalidateBlanks = 2\n"), std::string::npos);
     EXPECT_NE(r.output.find("stats 1 GetInfo: port writes 0, video reads 0, video writes 0"),
               std::string::npos);
-    EXPECT_NE(r.output.find("stats total:"), std::string::npos);
+    // The lines, the session's open and close among them, add up to the totals.
+    const std::regex counts(
+        "stats ([^:]+): port writes (\\d+), video reads (\\d+), video writes (\\d+)");
+    unsigned long long sum[3] = {}, total[3] = {};
+    std::vector<std::string> names;
+    for (auto at = std::sregex_iterator(r.output.begin(), r.output.end(), counts);
+         at != std::sregex_iterator(); ++at) {
+        unsigned long long* into = (*at)[1] == "total" ? total : sum;
+        if ((*at)[1] != "total") names.push_back((*at)[1]);
+        for (int i = 0; i < 3; ++i) into[i] += std::stoull((*at)[i + 2]);
+    }
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_EQ(names.front(), "open");
+    EXPECT_EQ(names.back(), "close");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(sum[i], total[i]) << i;
+    EXPECT_NE(total[0], 0u);
 }
 
 TEST_F(RunCommand, ReopensAfterClose) {
@@ -146,7 +163,7 @@ TEST_F(RunCommand, ADriverThatDoesNotOpenFails) {
 // Sessions of the DOS runs (tests/dos/sessions/) on the 16-bit image in the emulated CPU: the
 // same planes, cells and printed results as the native build.
 TEST_F(RunCommand, TheImageGivesTheSameResultsAsTheNativeBuild) {
-    const char* const sessions[] = {"text", "move", "fields", "results", "cursor"};
+    const char* const sessions[] = {"text", "move", "fields", "results", "cursor", "reopens"};
     for (const char* name : sessions) {
         SCOPED_TRACE(name);
         const std::string s =

@@ -72,4 +72,35 @@ TEST(SessionParse, BadLinesNameFileLineAndExpectation) {
     }
 }
 
+// Files from DOS: a ^Z as the last byte ends the text; a NUL or a control byte shows escaped in
+// the message instead of cutting it.
+TEST(SessionParse, DosEndOfFileByteAndControlBytes) {
+    tools::Session session;
+    std::string error;
+    EXPECT_TRUE(tools::parseSession("s.txt", "Nop\r\nNop\r\n\x1A", session, error)) << error;
+    EXPECT_EQ(session.calls.size(), 2u);
+    EXPECT_FALSE(tools::parseSession("s.txt", "Nop\r\n\x1A\r\nNop\r\n", session, error));
+    EXPECT_EQ(error, "s.txt:2: expected an entry name, found '\\x1A'");
+    EXPECT_FALSE(tools::parseSession("s.txt", std::string("Nop\0\n", 5), session, error));
+    // The name it begins is offered: the stray byte is what differs.
+    EXPECT_EQ(error, "s.txt:1: expected an entry name, found 'Nop\\x00'; did you mean 'Nop'?");
+    EXPECT_FALSE(tools::parseSession("s.txt", "SetPosition 1 \x01\n", session, error));
+    EXPECT_EQ(error, "s.txt:1: expected a word (0 to 65535, decimal or 0x hex), found '\\x01'");
+}
+
+// Lines of any length: a comment of 100 KB, a string as long as its length word allows.
+TEST(SessionParse, LongLines) {
+    tools::Session session;
+    std::string error;
+    const std::string longest(65535, 'x');
+    ASSERT_TRUE(tools::parseSession(
+        "s.txt", "Nop # " + std::string(100000, 'c') + "\nTextWidth \"" + longest + "\"\n", session,
+        error))
+        << error;
+    ASSERT_EQ(session.calls.size(), 2u);
+    EXPECT_EQ(session.calls[1].args[0].value, 65535u);
+    EXPECT_FALSE(tools::parseSession("s.txt", "TextWidth \"" + longest + "x\"\n", session, error));
+    EXPECT_EQ(error, "s.txt:1: expected a string of at most 65535 bytes");
+}
+
 }  // namespace

@@ -52,6 +52,9 @@ TEST_F(Trace, ShowsEachLinesHostServicesWithArgumentsAndResults) {
         EXPECT_NE(open.find(line), std::string::npos) << line << "\n" << open;
     EXPECT_TRUE(std::regex_search(open, std::regex("\n  BIOS mode 0x[0-9A-F]{2} -> 0x10\n")))
         << open;
+    // A handle reads the same where the host hands it out and where the driver passes it.
+    EXPECT_NE(open.find(" -> 0x770002\n"), std::string::npos) << open;
+    EXPECT_NE(open.find("\n  HostOpenDevice 0x770002 "), std::string::npos) << open;
     const std::string close = r.output.substr(r.output.find("close (the session's end)"));
     EXPECT_NE(close.find("\n  HostFreeMem "), std::string::npos) << close;
     EXPECT_NE(close.find("\n  HostCloseDevice 5\n  HostUnmapSegment 0xA000\n"), std::string::npos)

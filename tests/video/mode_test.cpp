@@ -175,6 +175,14 @@ TEST_F(VideoHardware, SelectBankWritesBothNibbles) {
     EXPECT_EQ(vga.trace(), expected);
 }
 
+TEST_F(VideoHardware, BankRegisterProbeAnswersWhetherTheAdapterHasIt) {
+    for (const bool present : {true, false}) {
+        SCOPED_TRACE(present);
+        vga.setBankRegisterPresent(present);
+        EXPECT_EQ(vga::bankRegisterAnswers(), present);
+    }
+}
+
 TEST_F(VideoHardware, StepsCrossBanksOnlyOnCarryOrBorrow) {
     struct Case {
         const char* what;

@@ -24,8 +24,9 @@ struct CommandStatus {
 
 void addDemoCommand(CLI::App& app, CommandStatus& status);     // demo
 void addRunCommand(CLI::App& app, CommandStatus& status);      // run
+void addShowCommand(CLI::App& app, CommandStatus& status);     // show
 void addConfigCommands(CLI::App& app, CommandStatus& status);  // config build | dump | list
-void addFontCommands(CLI::App& app, CommandStatus& status);    // font import
+void addFontCommands(CLI::App& app, CommandStatus& status);    // font import | show | export
 void addVgaCommands(CLI::App& app, CommandStatus& status);     // vga replay
 
 // The whole command line, without the program name; returns the exit code.

@@ -40,9 +40,17 @@ std::string dataDirMissing() {
         where += (where.empty() ? "" : " or ") + candidate;
     const char* variable = std::getenv(DATA_DIR_VARIABLE);
     const bool set = variable != nullptr && *variable != 0;
-    return "the shipped data is not at " + (where.empty() ? "the executable's folder" : where) +
-           (set ? std::string(", where ") + DATA_DIR_VARIABLE + " points"
-                : std::string(" (set ") + DATA_DIR_VARIABLE + " to its folder)");
+    std::string text = "the shipped data is not at " +
+                       (where.empty() ? "the executable's folder" : where) +
+                       (set ? std::string(", where ") + DATA_DIR_VARIABLE + " points"
+                            : std::string(" (set ") + DATA_DIR_VARIABLE + " to its folder)");
+    // A build that made the executable alone has not staged the data beside it.
+    const fs::path dir = executableDir();
+    std::error_code error;
+    if (!set && !dir.empty() && fs::is_regular_file(dir / "CMakeCache.txt", error))
+        text += "; this is a build folder: 'cmake --build " + dir.string() +
+                " --target vgacell_data' stages the data";
+    return text;
 }
 
 }  // namespace tools

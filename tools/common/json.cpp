@@ -1,6 +1,9 @@
 #include "tools/common/json.h"
 
 #include <cstdio>
+#include <unordered_set>
+
+#include "tools/common/message_text.h"
 
 namespace tools::json {
 
@@ -122,7 +125,7 @@ class Parser {
         if (c == 't') return out.kind = Kind::BOOLEAN, out.boolean = true, literal("true");
         if (c == 'f') return out.kind = Kind::BOOLEAN, out.boolean = false, literal("false");
         if (c == 'n') return out.kind = Kind::NUL, literal("null");
-        return fail(std::string("unexpected character '") + c + "'");
+        return fail("unexpected character '" + shownText(std::string_view(&c, 1)) + "'");
     }
 
     bool number(Value& out) {
@@ -248,17 +251,16 @@ class Parser {
         }
     }
 
-    bool member(Value& out, int depth) {
+    bool member(Value& out, std::unordered_set<std::string>& keys, int depth) {
         skipSpace();
         if (at_ >= text_.size() || text_[at_] != '"')
             return fail("expected a member name in quotes");
         std::string key;
         if (!string(key)) return false;
-        for (const auto& existing : out.members)
-            if (existing.first == key) return fail("member \"" + key + "\" given twice");
+        if (!keys.insert(key).second) return fail("member \"" + shownText(key) + "\" given twice");
         skipSpace();
         if (at_ >= text_.size() || text_[at_] != ':')
-            return fail("expected ':' after \"" + key + "\"");
+            return fail("expected ':' after \"" + shownText(key) + "\"");
         ++at_;
         skipSpace();
         Value v;
@@ -272,8 +274,9 @@ class Parser {
         ++at_;
         skipSpace();
         if (at_ < text_.size() && text_[at_] == '}') return ++at_, true;
+        std::unordered_set<std::string> keys;
         while (true) {
-            if (!member(out, depth)) return false;
+            if (!member(out, keys, depth)) return false;
             skipSpace();
             if (at_ < text_.size() && text_[at_] == ',') {
                 ++at_;

@@ -1,8 +1,8 @@
 #include "tools/config/config_chunk_codecs.h"
 
 #include "config/config.h"
-#include "frame/cell_block.h"
 #include "graphics/graphics.h"
+#include "text/cell_block.h"
 
 namespace tools {
 

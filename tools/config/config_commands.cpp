@@ -24,7 +24,7 @@ int buildCommand(const InOut& files) {
     std::vector<uint8_t> resource;
     std::string error;
     if (!buildConfigFile(files.in, resource, error)) return commandFailed(command, error);
-    if (!writeWholeFile(files.out, resource, error)) return commandFailed(command, error);
+    if (!writeOutputFile(files.out, resource, error)) return commandFailed(command, error);
     return EXIT_DONE;
 }
 
@@ -37,8 +37,8 @@ int dumpCommand(const InOut& files) {
     if (!findConfig(files.in, path, error) || !loadConfig(path, resource, error))
         return commandFailed(command, error);
     if (!dumpConfigJson(resource, text, error)) return commandFailed(command, path + ": " + error);
-    if (!writeWholeFile(files.out.empty() ? "-" : files.out,
-                        std::vector<uint8_t>(text.begin(), text.end()), error))
+    if (!writeOutputFile(files.out.empty() ? "-" : files.out,
+                         std::vector<uint8_t>(text.begin(), text.end()), error))
         return commandFailed(command, error);
     return EXIT_DONE;
 }

@@ -11,41 +11,6 @@
 
 namespace tools {
 
-bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
-    const bool standard = path == "-";
-    std::FILE* file = standard ? stdin : std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        error = "cannot read " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    bytes.clear();
-    uint8_t buffer[65536];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + got);
-    const bool failed = std::ferror(file) != 0;
-    if (failed) error = "cannot read " + path + ": " + std::strerror(errno);
-    if (!standard) std::fclose(file);
-    return !failed;
-}
-
-bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes,
-                    std::string& error) {
-    const bool standard = path == "-";
-    std::FILE* file = standard ? stdout : std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    errno = 0;
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    written = (standard ? std::fflush(file) == 0 : std::fclose(file) == 0) && written;
-    if (!written)
-        error = "cannot write " + (standard ? std::string("standard output") : path) + ": " +
-                std::strerror(errno != 0 ? errno : EIO);
-    return written;
-}
-
 namespace {
 
 constexpr uint8_t BYTE_ORDER_MARK[] = {0xEF, 0xBB, 0xBF};
@@ -70,7 +35,7 @@ ConfigForm configFormOf(const std::vector<uint8_t>& bytes) {
 
 bool loadConfig(const std::string& path, std::vector<uint8_t>& resource, std::string& error) {
     std::vector<uint8_t> bytes;
-    if (!readWholeFile(path, bytes, error)) return false;
+    if (!readInputFile(path, CONFIG_INPUT, bytes, error)) return false;
     switch (configFormOf(bytes)) {
         case ConfigForm::JSON:
             return buildConfigJson(path, std::string(bytes.begin(), bytes.end()), resource, error);
@@ -89,9 +54,19 @@ bool loadConfig(const std::string& path, std::vector<uint8_t>& resource, std::st
     return true;
 }
 
+bool checkSizeWord(const std::string& path, const std::vector<uint8_t>& resource,
+                   std::string& error) {
+    const size_t word = resource.size() < 2 ? 0 : size_t(resource[0] | resource[1] << 8);
+    if (resource.size() >= 2 && word == resource.size()) return true;
+    error = path + ": the size word says " + std::to_string(word) + " bytes, the resource holds " +
+            std::to_string(resource.size()) +
+            "; the driver reads as far as the word says, so the two must agree";
+    return false;
+}
+
 bool buildConfigFile(const std::string& path, std::vector<uint8_t>& resource, std::string& error) {
     std::vector<uint8_t> bytes;
-    if (!readWholeFile(path, bytes, error)) return false;
+    if (!readInputFile(path, CONFIG_INPUT, bytes, error)) return false;
     if (configFormOf(bytes) == ConfigForm::RESOURCE) {
         error = path +
                 ": expected the JSON form; this is a binary resource already "

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/files.h"
+
 namespace tools {
 
 // The two forms of a configuration file. A binary resource carries the version word 0x0103
@@ -16,12 +18,11 @@ ConfigForm configFormOf(const std::vector<uint8_t>& bytes);
 // Reads path in either form (a resource must hold at least the 8-byte header). Errors name
 // the file (and for JSON the line and field); a file of neither form is refused.
 bool loadConfig(const std::string& path, std::vector<uint8_t>& resource, std::string& error);
+// Whether the resource's size word (its first word, which the driver trusts for its length)
+// is the number of its bytes; error names both and the file.
+bool checkSizeWord(const std::string& path, const std::vector<uint8_t>& resource,
+                   std::string& error);
 // Builds path, which must be the JSON form; anything else is refused with its reason.
 bool buildConfigFile(const std::string& path, std::vector<uint8_t>& resource, std::string& error);
-
-// Whole files as bytes; "-" is standard input or output. Errors name the file and the
-// system's reason: "cannot read x.res: No such file or directory".
-bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
-bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
 
 }  // namespace tools

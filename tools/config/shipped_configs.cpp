@@ -7,6 +7,7 @@
 
 #include "config/config.h"
 #include "tools/common/data_dir.h"
+#include "tools/common/suggest.h"
 #include "tools/config/config_image.h"
 
 namespace tools {
@@ -56,7 +57,8 @@ bool findConfig(const std::string& nameOrPath, std::string& path, std::string& e
     error = "cannot read " + nameOrPath + ": " + std::strerror(ENOENT) +
             ", nor is it the name of a shipped configuration" +
             (data.empty() ? " (" + dataDirMissing() + ")"
-                          : std::string(" ('vgacell config list' names them)"));
+                          : didYouMean(nameOrPath, shippedConfigNames()) +
+                                " ('vgacell config list' names them)");
     return false;
 }
 

@@ -38,7 +38,7 @@ bool loadShippedFont(const std::string& fontFile, std::vector<uint8_t>& glyphs,
         error = "no shipped font is called '" + fontFile + "'";
         return false;
     }
-    return readWholeFile(path, glyphs, error);
+    return readInputFile(path, RAW_FONT_INPUT, glyphs, error);
 }
 
 }  // namespace tools

@@ -56,6 +56,8 @@ void readPsf2Table(const std::vector<uint8_t>& file, size_t at, PsfFont& font) {
     }
 }
 
+// A file of several gzip members inflates to their bytes one after another, as gzip -d
+// gives them; bytes after the last member that start no other are refused.
 bool inflateGzip(const std::vector<uint8_t>& packed, std::vector<uint8_t>& file,
                  std::string& error) {
     z_stream stream{};
@@ -71,13 +73,20 @@ bool inflateGzip(const std::vector<uint8_t>& packed, std::vector<uint8_t>& file,
         file.insert(file.end(), buffer, buffer + (sizeof buffer - stream.avail_out));
         if (file.size() > MAX_FONT_FILE_BYTES) status = Z_MEM_ERROR;
         if (status == Z_BUF_ERROR && stream.avail_in == 0) status = Z_DATA_ERROR;  // cut short
+        if (status == Z_STREAM_END && stream.avail_in >= 2 && stream.next_in[0] == 0x1F &&
+            stream.next_in[1] == 0x8B)
+            status = inflateReset(&stream);
     }
+    const size_t trailing = stream.avail_in;
     inflateEnd(&stream);
-    if (status == Z_STREAM_END) return true;
-    error = file.size() > MAX_FONT_FILE_BYTES
-                ? "the compressed font inflates to more than " +
-                      std::to_string(MAX_FONT_FILE_BYTES >> 20) + " MB"
-                : std::string("the gzip stream is broken or cut short");
+    if (status == Z_STREAM_END && trailing == 0) return true;
+    if (status == Z_STREAM_END)
+        error = std::to_string(trailing) + " bytes after the end of the gzip stream";
+    else if (file.size() > MAX_FONT_FILE_BYTES)
+        error = "the compressed font inflates to more than " +
+                std::to_string(MAX_FONT_FILE_BYTES >> 20) + " MB";
+    else
+        error = "the gzip stream is broken or cut short";
     return false;
 }
 
@@ -180,6 +189,11 @@ long glyphFor(const PsfFont& font, uint32_t code) {
 }
 
 }  // namespace
+
+bool hasCp437Glyph(const PsfFont& font, uint8_t code) {
+    const uint32_t wanted = cp437ToUnicode(code);
+    return glyphFor(font, wanted) >= 0 || glyphFor(font, alternative(wanted)) >= 0;
+}
 
 bool reorderCp437(const std::vector<PsfFont>& fonts, PsfFont& ordered, std::vector<int>& missing,
                   std::string& error) {

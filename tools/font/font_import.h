@@ -31,6 +31,10 @@ bool parsePsf(const std::vector<uint8_t>& file, PsfFont& font, std::string& erro
 bool reorderCp437(const std::vector<PsfFont>& fonts, PsfFont& ordered, std::vector<int>& missing,
                   std::string& error);
 
+// Whether the font's Unicode table gives a glyph for the code page 437 code, as
+// reorderCp437 looks for it.
+bool hasCp437Glyph(const PsfFont& font, uint8_t code);
+
 // Pads (blank rows) or crops to the new height, centred: an odd difference puts the extra
 // row at the bottom. With joinLines, glyphs 0xB0-0xDF (shades, box drawing and blocks in
 // code page 437) continue into the added rows so that lines and shades still meet between

@@ -120,14 +120,18 @@ std::vector<uint8_t> Replay::planes() const {
 int replayCommand(const ReplayOptions& options) {
     std::vector<uint8_t> bytes;
     std::string error;
-    if (!readWholeFile(options.script, bytes, error)) return commandFailed(REPLAY_COMMAND, error);
+    for (const std::string* path : {&options.planesPath, &options.pngPath})
+        if (!path->empty() && !checkOutputFile(*path, error))
+            return commandFailed(REPLAY_COMMAND, error);
+    if (!readInputFile(options.script, REPLAY_INPUT, bytes, error))
+        return commandFailed(REPLAY_COMMAND, error);
     std::vector<ReplayOperation> operations;
     if (!parseReplayScript(options.script, std::string(bytes.begin(), bytes.end()), operations,
                            error))
         return commandFailed(REPLAY_COMMAND, error);
     Replay replay;
     for (const ReplayOperation& operation : operations) replay.run(operation);
-    if (!options.planesPath.empty() && !writeWholeFile(options.planesPath, replay.planes(), error))
+    if (!options.planesPath.empty() && !writeOutputFile(options.planesPath, replay.planes(), error))
         return commandFailed(REPLAY_COMMAND, error);
     if (!options.pngPath.empty() &&
         !writeFramePng(options.pngPath, replay.vga().visibleFrame(), PictureOptions{}, error))

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "formats/demo_session.h"
 #include "tools/common/commands.h"
-#include "tools/run/demo_session.h"
 #include "tools/run/run_options.h"
 
 namespace tools {

@@ -6,9 +6,11 @@
 #include <filesystem>
 
 #include "config/config.h"
-#include "frame/cell_block.h"
+#include "formats/service_log.h"
+#include "formats/session_play.h"
 #include "host/host_services.h"
 #include "sim/host_words.h"
+#include "text/cell_block.h"
 #include "tools/config/config_chunk_codecs.h"
 #include "tools/config/config_image.h"
 
@@ -18,26 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Words = std::vector<uint16_t>;
-
-std::string word(uint16_t value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%04X", value);
-    return text;
-}
-
-std::string doubleWord(const Words& words, size_t first) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%04X", unsigned(sim::doubleWordAt(words, first)));
-    return text;
-}
-
-std::string pointer(const Words& words, size_t first) {
-    return sim::farPtrText(sim::farPtrAt(words, first));
-}
-
-std::string pointerOf(uint32_t result) {
-    return sim::farPtrText(FarPtr{uint16_t(result), uint16_t(result >> 16)});
-}
 
 // The zero-terminated string at a far pointer, as the host read it.
 std::string stringAt(sim::HostModel& host, FarPtr at, uint16_t limit) {
@@ -74,86 +56,16 @@ std::string nameArgument(sim::HostModel& host, const sim::HostServiceCall& call,
     return quotedText(name);
 }
 
-// The arguments in calling order.
-std::string argumentsText(sim::HostModel& host, const sim::HostServiceCall& call,
-                          const FontSource& fonts) {
-    const Words& w = call.words;
-    switch (call.offset) {
-        case HOST_ALLOC_OBJECT:
-            return "kind " + word(w[0]) + " size " + word(w[1]) + " slot " + std::to_string(w[2]);
-        case HOST_FREE_OBJECT:
-            return doubleWord(w, 0) + " size " + word(w[2]);
-        case HOST_ALLOC_MEM:
-            return doubleWord(w, 0);
-        case HOST_FREE_MEM:
-            return pointer(w, 0) + " size " + doubleWord(w, 2);
-        case HOST_BIND_SLOT:
-            return doubleWord(w, 0) + " slot " + std::to_string(w[2]);
-        case HOST_SLOT_ADDRESS:
-            return "slot " + std::to_string(w[0]);
-        case HOST_RESOLVE_FILE:
-            return nameArgument(host, call, 2);
-        case HOST_READ_FILE:
-            return "file " + doubleWord(w, 0) + " count " + word(w[2]) + " to " + pointer(w, 3);
-        case HOST_CLOSE_FILE:
-            return "file at " + pointer(w, 0);
-        case HOST_OPEN_DEVICE:
-            return doubleWord(w, 0) + " " + doubleWord(w, 2);
-        case HOST_RENDER_GRAPHIC:
-            return std::to_string(int16_t(w[0])) + " record " + pointer(w, 1);
-        case HOST_MAP_SEGMENT:
-            return "word at " + pointer(w, 0) + " size " + doubleWord(w, 2);
-        case HOST_OPEN_FILE:
-            return nameArgument(host, call, 2, &fonts);
-        default: {
-            // The device handle, then words as pushed.
-            std::string text;
-            for (size_t i = 0; i < w.size(); ++i)
-                text += (i ? " " : "") + (i == 0 && call.offset != HOST_UNMAP_SEGMENT
-                                              ? std::to_string(int16_t(w[i]))
-                                              : word(w[i]));
-            return text;
-        }
-    }
+uint8_t byteAt(const void* context, FarPtr at) {
+    return static_cast<sim::HostModel*>(const_cast<void*>(context))
+        ->memory()
+        .hostRead(linearAddress(at));
 }
 
-// The result as the driver reads it; empty for the give-backs, whose result is ignored.
-std::string resultText(sim::HostModel& host, const sim::HostServiceCall& call,
-                       const FontSource& fonts) {
-    const uint32_t r = call.result;
-    switch (call.offset) {
-        case HOST_ALLOC_OBJECT: {
-            char text[16];
-            std::snprintf(text, sizeof text, "0x%08X", unsigned(r));
-            return text;
-        }
-        case HOST_ALLOC_MEM:
-        case HOST_SLOT_ADDRESS:
-            return pointerOf(r);
-        case HOST_RESOLVE_FILE:
-            return std::to_string(uint16_t(r)) +
-                   (uint16_t(r) == 0 ? " " + nameArgument(host, call, 0, &fonts) : "");
-        case HOST_READ_FILE: {
-            const uint16_t read =
-                host.memory().hostReadWord(linearAddress(sim::farPtrAt(call.words, 5)));
-            return std::to_string(uint16_t(r)) + ", " + std::to_string(read) + " bytes read";
-        }
-        case HOST_OPEN_FILE:
-            return std::to_string(uint16_t(r));
-        case HOST_OPEN_DEVICE:
-            return std::to_string(int16_t(r));
-        case HOST_RENDER_GRAPHIC:
-            return word(uint16_t(r));
-        case HOST_GFX_64:
-        case HOST_GFX_68:
-        case HOST_GFX_6C: {
-            char text[16];
-            std::snprintf(text, sizeof text, "0x%08X", unsigned(r));
-            return text;
-        }
-        default:
-            return "";
-    }
+uint16_t wordAt(const void* context, FarPtr at) {
+    return static_cast<sim::HostModel*>(const_cast<void*>(context))
+        ->memory()
+        .hostReadWord(linearAddress(at));
 }
 
 std::string withSlash(const std::string& folder) {
@@ -198,6 +110,7 @@ std::string failureReason(sim::HostModel& host, const sim::HostServiceCall& call
             return resolveReason(host, stringAt(host, sim::farPtrAt(call.words, 2), 0x100), fonts);
         case HOST_OPEN_FILE: {
             const std::string path = stringAt(host, sim::farPtrAt(call.words, 2), 0x100);
+            if (host.hasAddedFile(path)) return "the host did not open it";
             std::FILE* file = std::fopen(path.c_str(), "rb");
             if (file == nullptr) return std::string("cannot open it: ") + std::strerror(errno);
             std::fclose(file);
@@ -219,10 +132,6 @@ std::string failureReason(sim::HostModel& host, const sim::HostServiceCall& call
         default:
             return "it failed";
     }
-}
-
-bool isFontService(uint16_t offset) {
-    return offset == HOST_RESOLVE_FILE || offset == HOST_OPEN_FILE || offset == HOST_READ_FILE;
 }
 
 // Status 5: the first chunk the open sequence asks for that the resource lacks.
@@ -284,9 +193,17 @@ bool serviceCallFailed(const sim::HostServiceCall& call) {
 
 std::string serviceCallText(sim::HostModel& host, const sim::HostServiceCall& call,
                             const FontSource& fonts) {
-    std::string text = call.name + " " + argumentsText(host, call, fonts);
-    const std::string result = resultText(host, call, fonts);
-    if (!result.empty()) text += " -> " + result;
+    const formats::ServiceCallRecord record{call.offset, call.name.c_str(), call.words.data(),
+                                            uint16_t(call.words.size()), call.result};
+    const formats::ServiceMemory memory{&host, byteAt, wordAt};
+    // The folder the bench made for the shipped fonts differs from run to run.
+    const std::string root = host.fileRoot() + "/";
+    formats::ServicePaths paths;
+    if (fonts.folder.empty()) paths = formats::ServicePaths{root.c_str(), "(shipped fonts)/"};
+    std::vector<char> line(4096);
+    formats::TextBuilder out(line.data(), uint16_t(line.size()));
+    formats::serviceCallLine(out, record, memory, paths);
+    std::string text = out.str();
     if (call.failed) text += " (failed on request)";
     return text;
 }
@@ -298,41 +215,20 @@ std::string openFailureText(int16_t status, sim::HostModel& host, size_t firstCa
     for (size_t i = firstCall; i < host.log.size(); ++i)
         if (serviceCallFailed(host.log[i]) && (failed == nullptr || !failed->failed))
             failed = &host.log[i];
-    std::string meaning;
+    const std::string meaning = formats::openStatusMeaning(
+        status, failed != nullptr, failed != nullptr ? failed->offset : uint16_t(0));
     std::string detail;
-    switch (status) {
-        case 1:
-            meaning = failed == nullptr || isFontService(failed->offset) ? "font" : "memory";
-            if (failed == nullptr) detail = fontRefused(resource);
-            break;
-        case 2:
-            meaning = failed != nullptr && failed->offset != HOST_OPEN_DEVICE
-                          ? "memory for the graphics device"
-                          : "device";
-            break;
-        case CFG_ERR_BAD_VERSION:
-            meaning = "configuration";
-            detail = "the resource's size word is under 8 or its version word is not 0x0103";
-            break;
-        case CFG_ERR_ALREADY_OPEN:
-            meaning = "configuration already open";
-            break;
-        case CFG_ERR_NO_CHUNK:
-            meaning = "configuration";
-            detail = missingChunk(resource);
-            break;
-        case CFG_ERR_BAD_QUERY:
-            meaning = "configuration query";
-            break;
-        default:
-            meaning = "unknown";
-            break;
-    }
+    if (status == CFG_ERR_NO_HANDLE && failed == nullptr) detail = fontRefused(resource);
+    if (status == CFG_ERR_BAD_VERSION)
+        detail = "the resource's size word is under 8 or its version word is not 0x0103";
+    if (status == CFG_ERR_NO_CHUNK) detail = missingChunk(resource);
     std::string text = "status " + std::to_string(status) + " (" + meaning + ")";
     if (failed != nullptr) {
         std::string what = failed->name;
         if (failed->offset == HOST_RESOLVE_FILE || failed->offset == HOST_OPEN_FILE)
-            what += " " + nameArgument(host, *failed, 2);
+            // Appended apart: GCC 12 at -O3 sees an overlapping copy in a literal + temporary
+            // string that cannot overlap.
+            what += ' ', what += nameArgument(host, *failed, 2, &fonts);
         text += ": " + what + ": " + failureReason(host, *failed, fonts);
     } else if (!detail.empty()) {
         text += ": " + detail;

@@ -1,8 +1,6 @@
 #include "tools/run/picture.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include "tools/common/files.h"
 
 namespace tools {
 
@@ -27,16 +25,13 @@ sim::IndexedImage framePicture(const sim::Frame& frame, const PictureOptions& op
 
 bool writeFramePng(const std::string& path, const sim::Frame& frame, const PictureOptions& options,
                    std::string& error) {
-    const std::string target = path == "-" ? "/dev/stdout" : path;
-    // The system's reason when the file cannot be made; the PNG writer gives none.
-    if (std::FILE* file = std::fopen(target.c_str(), "wb"))
-        std::fclose(file);
-    else
-        return error = "cannot write " + path + ": " + std::strerror(errno), false;
+    std::vector<uint8_t> png;
     std::string why;
-    if (sim::writeIndexedPng(target, framePicture(frame, options), &why)) return true;
-    error = why;
-    return false;
+    if (!sim::encodeIndexedPng(framePicture(frame, options), png, &why)) {
+        error = "cannot write " + outputName(path) + ": " + why;
+        return false;
+    }
+    return writeOutputFile(path, png, error);
 }
 
 }  // namespace tools

@@ -30,7 +30,8 @@ constexpr const char* RUN_FOOTER =
 int runCommand(RunOptions& options) {
     std::vector<uint8_t> text;
     std::string error;
-    if (!readWholeFile(options.sessionPath, text, error)) return commandFailed(RUN_COMMAND, error);
+    if (!readInputFile(options.sessionPath, SESSION_INPUT, text, error))
+        return commandFailed(RUN_COMMAND, error);
     return playSessionText(options, options.sessionPath, std::string(text.begin(), text.end()),
                            RUN_COMMAND);
 }

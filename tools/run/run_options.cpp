@@ -9,6 +9,8 @@
 #include "host/host_services.h"
 #include "sim/cpu_host.h"
 #include "tools/common/embedded_defaults.h"
+#include "tools/common/files.h"
+#include "tools/common/number_check.h"
 #include "tools/config/config_load.h"
 #include "tools/config/shipped_configs.h"
 
@@ -39,18 +41,34 @@ std::string serviceNameList() {
     return list;
 }
 
+bool parseCallNumber(const std::string& text, uint64_t& call) {
+    if (text.empty() || text.size() > 9 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    call = std::stoull(text);
+    return call != 0;
+}
+
+bool checkOutputs(const PlayerOptions& player, std::string& error) {
+    for (const std::string* path : {&player.pngPath, &player.planesPath, &player.cellsPath})
+        if (!path->empty() && !checkOutputFile(*path, error)) return false;
+    if (player.framesDir.empty()) return true;
+    std::error_code made;
+    std::filesystem::create_directories(player.framesDir, made);
+    if (made) {
+        error = "cannot make " + player.framesDir + ": " + made.message();
+        return false;
+    }
+    return checkOutputFile(player.framesDir + "/0001-Open.png", error);
+}
+
 bool parseServiceFailure(const std::string& text, ServiceFailure& failure, std::string& error) {
     const size_t colon = text.find(':');
     const std::string name = text.substr(0, colon);
     failure.call = 0;
-    if (colon != std::string::npos) {
-        const std::string count = text.substr(colon + 1);
-        if (count.empty() || count.size() > 9 ||
-            count.find_first_not_of("0123456789") != std::string::npos || std::stoul(count) == 0) {
-            error = "--fail " + text + ": expected SERVICE or SERVICE:N with N from 1";
-            return false;
-        }
-        failure.call = std::stoul(count);
+    if (colon != std::string::npos && !parseCallNumber(text.substr(colon + 1), failure.call)) {
+        error = "--fail " + text + ": expected SERVICE or SERVICE:N with N from 1 to 999999999";
+        return false;
     }
     for (const uint16_t offset : serviceOffsets()) {
         const std::string known = sim::HostModel::serviceName(offset);
@@ -90,7 +108,7 @@ void addRunOptions(CLI::App& command, RunOptions& options, RunOptionSet set) {
         ->type_name("OUT");
     command.add_option("--scale", player.picture.scale, "enlarge the pictures N times (1-16)")
         ->type_name("N")
-        ->check(CLI::Range(1, 16).description(""));
+        ->check(wholeNumberIn(1, 16));
     command.add_flag("--aspect", player.picture.aspect,
                      "draw 200- and 350-line modes at the 4:3 shape of the screen");
     if (set == RunOptionSet::RUN) {
@@ -119,7 +137,7 @@ void addRunOptions(CLI::App& command, RunOptions& options, RunOptionSet set) {
                 "that host service fails (only its Nth call, with :N); one of " + serviceNameList())
             ->type_name("SERVICE[:N]");
         command
-            .add_option("--fail-call", player.failCall,
+            .add_option("--fail-call", options.failCall,
                         "the Nth host service call, of any service, fails")
             ->type_name("N");
     }
@@ -130,6 +148,12 @@ void addRunOptions(CLI::App& command, RunOptions& options, RunOptionSet set) {
                     "run the 16-bit driver image (vgacell.drv) in the emulated CPU instead "
                     "of the native build, against the same bench")
         ->type_name("FILE");
+    command
+        .add_option("--cpu", options.cpuEngine,
+                    "the CPU that runs --image: the bench's own interpreter (the default), or "
+                    "unicorn, the library's, as a second opinion")
+        ->check(CLI::IsMember({"interpreter", "unicorn"}).description(""))
+        ->type_name("ENGINE");
 }
 
 int playSessionText(RunOptions& options, const std::string& path, const std::string& text,
@@ -141,31 +165,34 @@ int playSessionText(RunOptions& options, const std::string& path, const std::str
         if (!parseServiceFailure(failure, parsed, error)) return usageError(command, error);
         options.player.failures.push_back(parsed);
     }
+    if (!options.failCall.empty() && !parseCallNumber(options.failCall, options.player.failCall))
+        return usageError(command, "--fail-call " + options.failCall +
+                                       ": expected a call number from 1 to 999999999");
     if (options.configPath.empty()) {
         options.player.configuration = embeddedConfig();
     } else {
         std::string configFile;
         if (!findConfig(options.configPath, configFile, error) ||
-            !loadConfig(configFile, options.player.configuration, error))
+            !loadConfig(configFile, options.player.configuration, error) ||
+            !checkSizeWord(configFile, options.player.configuration, error))
             return commandFailed(command, error);
     }
     Session session;
     if (!parseSession(path, text, session, error)) return commandFailed(command, error);
-    if (!options.player.framesDir.empty()) {
-        std::error_code made;
-        std::filesystem::create_directories(options.player.framesDir, made);
-        if (made)
-            return commandFailed(command,
-                                 "cannot make " + options.player.framesDir + ": " + made.message());
-    }
+    if (!checkOutputs(options.player, error)) return commandFailed(command, error);
     sim::Machine machine;
     machine.bind();
-    if (!options.imagePath.empty() && !sim::loadImageDriver(machine, options.imagePath, error))
+    sim::CpuEngineKind engine = sim::CpuEngineKind::INTERPRETER;
+    sim::parseCpuEngine(options.cpuEngine, engine);
+    if (!options.imagePath.empty() &&
+        !sim::loadImageDriver(machine, options.imagePath, error, engine))
         return commandFailed(command, error);
     SessionPlayer player(machine, options.player, options.printResults ? stdout : nullptr);
     if (!player.check(session, error)) return commandFailed(command, error);
     std::vector<std::string> problems;
     const bool clean = player.play(session, problems);
+    for (const std::string& warning : machine.host.warnings())
+        std::fprintf(stderr, "%s: warning: %s\n", command, warning.c_str());
     for (const std::string& problem : problems) commandFailed(command, problem);
     return clean ? EXIT_DONE : EXIT_FAILED;
 }

@@ -9,11 +9,13 @@ namespace tools {
 
 struct RunOptions {
     std::string sessionPath;
-    std::string configPath;    // a file or a shipped configuration's name; empty: embedded
-    std::string imagePath;     // the 16-bit image to run in the emulated CPU; empty: native
-    bool printResults = true;  // the entries' results on standard output
-    std::string traceLevel;    // --trace: services, ports or all
-    std::vector<std::string> failures;  // --fail SERVICE[:N]
+    std::string configPath;  // a file or a shipped configuration's name; empty: embedded
+    std::string imagePath;   // the 16-bit image to run in the emulated CPU; empty: native
+    std::string cpuEngine = "interpreter";  // the CPU that runs the image
+    bool printResults = true;               // the entries' results on standard output
+    std::string traceLevel;                 // --trace: services, ports or all
+    std::vector<std::string> failures;      // --fail SERVICE[:N]
+    std::string failCall;                   // --fail-call N
     PlayerOptions player;
 };
 
@@ -24,6 +26,10 @@ void addRunOptions(CLI::App& command, RunOptions& options, RunOptionSet set);
 
 // "HostReadFile:2", "ReadFile" (every call): the service and which of its calls fails.
 bool parseServiceFailure(const std::string& text, ServiceFailure& failure, std::string& error);
+// "12": the call number --fail-call takes, from 1 to 999,999,999.
+bool parseCallNumber(const std::string& text, uint64_t& call);
+// Whether every output the options name can be written, before a session spends its time.
+bool checkOutputs(const PlayerOptions& player, std::string& error);
 // The services --fail knows, for the help: "HostAllocObject, HostFreeObject, ...".
 std::string serviceNameList();
 

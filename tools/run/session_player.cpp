@@ -2,24 +2,23 @@
 
 #include <algorithm>
 
+#include "formats/session_entries.h"
+#include "formats/session_play.h"
 #include "text/text.h"
 #include "tools/common/data_dir.h"
 #include "tools/common/embedded_defaults.h"
 #include "tools/config/config_load.h"
 #include "tools/font/font_catalog.h"
-#include "tools/run/session_entries.h"
 
 namespace tools {
 
 namespace {
 
-constexpr uint16_t GRAPHIC_OBJECT_BYTES = 0x15 + 12;  // up to the end of GraphicParams
-constexpr uint16_t GRAPHIC_DATA_AT = 0x15 + 8;
+using formats::GRAPHIC_DATA_AT;
+using formats::GRAPHIC_OBJECT_BYTES;
 
-// Entries that touch no screen state and may be called while the driver is closed.
-bool callableClosed(const std::string& entry) {
-    return entry == "ReportTwo" || entry == "ReturnZero" || entry == "Nop" || entry == "Nop2" ||
-           entry == "SetRelayContext";
+const formats::EntryRow* entryOf(const SessionCall& call) {
+    return formats::findEntry(call.entry.data(), uint16_t(call.entry.size()));
 }
 
 std::string where(const Session& session, const SessionCall& call) {
@@ -63,19 +62,14 @@ SessionPlayer::SessionPlayer(sim::Machine& machine, PlayerOptions options, std::
 }
 
 bool SessionPlayer::check(const Session& session, std::string& error) {
-    bool open = true;  // the session starts opened
+    formats::OpenState state;
     for (const SessionCall& call : session.calls) {
-        if (call.entry == "Open" && open) {
-            error = where(session, call) + "expected Close before Open: the driver is open";
+        char why[120];
+        formats::TextBuilder out(why, sizeof why);
+        if (!state.allows(*entryOf(call), out)) {
+            error = where(session, call) + why;
             return false;
         }
-        if (call.entry != "Open" && !open && !callableClosed(call.entry)) {
-            error = where(session, call) + "expected Open before " + call.entry +
-                    ": the driver is closed";
-            return false;
-        }
-        if (call.entry == "Open") open = true;
-        if (call.entry == "Close") open = false;
         std::vector<uint8_t> bytes;
         std::string what;
         if (call.entry == "DrawGraphic" && !sim::parseDisplayList(call.displayList, bytes, what)) {
@@ -101,7 +95,7 @@ bool SessionPlayer::openDriver(std::vector<std::string>& problems, int line) {
     const uint32_t resource = machine_.host.createResource(options_.configuration);
     const FarPtr table = machine_.host.servicesTable();
     const uint32_t status = machine_.gates.call(
-        machine_.entry(SLOT_OPEN),
+        machine_.entry(entry_slot::Open),
         std::vector<uint16_t>{table.segment, table.offset, uint16_t(resource >> 16),
                               uint16_t(resource), 0, 0, 0});
     if (uint16_t(status) != 0) {
@@ -116,7 +110,7 @@ bool SessionPlayer::openDriver(std::vector<std::string>& problems, int line) {
 }
 
 void SessionPlayer::closeDriver() {
-    machine_.gates.call(machine_.entry(SLOT_CLOSE), std::vector<uint16_t>{});
+    machine_.gates.call(machine_.entry(entry_slot::Close), std::vector<uint16_t>{});
     open_ = false;
 }
 
@@ -138,7 +132,7 @@ std::vector<uint16_t> SessionPlayer::pushWords(const SessionCall& call) {
         words.push_back(pointer.offset);
     }
     if (call.entry == "GetInfo") {
-        infoBuffer_ = placeBytes(std::vector<uint8_t>(22, 0));
+        infoBuffer_ = placeBytes(std::vector<uint8_t>(formats::SCREEN_INFO_BYTES, 0));
         words = {infoBuffer_.segment, infoBuffer_.offset};
     }
     if (call.entry == "TextFit") {
@@ -162,8 +156,10 @@ uint32_t SessionPlayer::drawGraphic(const SessionCall& call) {
         object[GRAPHIC_DATA_AT + 3] = uint8_t(data.segment >> 8);
     }
     const uint32_t handle = machine_.host.createGraphic(object);
-    return machine_.gates.call(machine_.entry(call.slot),
-                               std::vector<uint16_t>{uint16_t(handle >> 16), uint16_t(handle)});
+    const uint32_t result = machine_.gates.call(
+        machine_.entry(call.slot), std::vector<uint16_t>{uint16_t(handle >> 16), uint16_t(handle)});
+    machine_.host.dropObject(handle);  // the host's for the call only
+    return result;
 }
 
 uint32_t SessionPlayer::call(const SessionCall& call) {
@@ -174,29 +170,19 @@ uint32_t SessionPlayer::call(const SessionCall& call) {
 
 void SessionPlayer::printResult(const SessionCall& call, uint32_t result) {
     if (out_ == nullptr) return;
-    const SessionEntry* entry = findSessionEntry(call.entry);
-    switch (entry->result) {
-        case SessionResult::NONE:
-            return;
-        case SessionResult::WORD:
-            std::fprintf(out_, "%s = %u\n", call.entry.c_str(), unsigned(result & 0xFFFF));
-            return;
-        case SessionResult::DOUBLE_WORD:
-            std::fprintf(out_, "%s = 0x%08X\n", call.entry.c_str(), unsigned(result));
-            return;
-        case SessionResult::FIT:
-            std::fprintf(out_, "%s = %u, %u bytes fit\n", call.entry.c_str(),
-                         unsigned(result & 0xFFFF),
-                         unsigned(machine_.memory.hostReadWord(linearAddress(fitWord_))));
-            return;
-        case SessionResult::SCREEN_INFO: {
-            std::fprintf(out_, "%s =", call.entry.c_str());
-            for (uint8_t b : machine_.memory.hostReadBytes(linearAddress(infoBuffer_), 22))
-                std::fprintf(out_, " %02X", b);
-            std::fprintf(out_, "\n");
-            return;
-        }
+    uint8_t info[formats::SCREEN_INFO_BYTES] = {};
+    uint16_t fit = 0;
+    if (call.slot == entry_slot::GetInfo) {
+        const std::vector<uint8_t> bytes =
+            machine_.memory.hostReadBytes(linearAddress(infoBuffer_), formats::SCREEN_INFO_BYTES);
+        std::copy(bytes.begin(), bytes.end(), info);
     }
+    if (call.slot == entry_slot::TextFit)
+        fit = machine_.memory.hostReadWord(linearAddress(fitWord_));
+    char line[160];
+    formats::TextBuilder out(line, sizeof line);
+    if (formats::resultLine(out, *entryOf(call), result, fit, info))
+        std::fprintf(out_, "%s\n", line);
 }
 
 // The cellBlock is the driver's block that holds the CellBuffer: the latest live block
@@ -212,6 +198,11 @@ FarPtr SessionPlayer::cellBlock() const {
 SessionPlayer::Screen SessionPlayer::takeScreen() {
     Screen screen;
     screen.taken = true;
+    const uint32_t shownPlaneBytes = uint32_t(options_.shownPlanes.size() / 4);
+    for (int plane = 0; plane < 4 && shownPlaneBytes != 0; ++plane)
+        for (uint32_t offset = 0; offset < shownPlaneBytes; ++offset)
+            machine_.vga.setPlaneByte(
+                plane, offset, options_.shownPlanes[size_t(plane) * shownPlaneBytes + offset]);
     if (!options_.pngPath.empty()) screen.frame = machine_.vga.visibleFrame();
     if (!options_.planesPath.empty()) {
         screen.planes.reserve(4 * 0x20000);
@@ -233,27 +224,46 @@ void SessionPlayer::writeOutputs(const Screen& screen, std::vector<std::string>&
                                ": the driver never opened, so there is no screen to show");
     }
     if (!screen.taken) return;
+    const size_t shownPlaneBytes = options_.shownPlanes.size() / 4;
+    const size_t frameBytes = size_t(screen.frame.width) * size_t(screen.frame.height) / 8;
+    if (shownPlaneBytes != 0 && frameBytes > shownPlaneBytes) {
+        problems.push_back("the planes hold " + std::to_string(shownPlaneBytes) +
+                           " bytes each (an adapter without the bank register), but this mode "
+                           "shows " +
+                           std::to_string(frameBytes));
+        return;
+    }
     if (!options_.pngPath.empty() &&
         !writeFramePng(options_.pngPath, screen.frame, options_.picture, error))
         problems.push_back(error);
-    if (!options_.planesPath.empty() && !writeWholeFile(options_.planesPath, screen.planes, error))
+    if (!options_.planesPath.empty() && !writeOutputFile(options_.planesPath, screen.planes, error))
         problems.push_back(error);
     if (!options_.cellsPath.empty()) {
         if (screen.cells.empty())
             problems.push_back("cannot write " + options_.cellsPath + ": no cell store was found");
-        else if (!writeWholeFile(options_.cellsPath, screen.cells, error))
+        else if (!writeOutputFile(options_.cellsPath, screen.cells, error))
             problems.push_back(error);
     }
 }
 
-void SessionPlayer::writeFrame(size_t index, const std::string& entry,
+bool SessionPlayer::writeFrame(size_t index, const std::string& entry,
                                std::vector<std::string>& problems) {
     char name[32];
     std::snprintf(name, sizeof name, "%04zu-", index);
     const std::string path = options_.framesDir + "/" + name + entry + ".png";
     std::string error;
-    if (!writeFramePng(path, machine_.vga.visibleFrame(), options_.picture, error))
-        problems.push_back(error);
+    if (writeFramePng(path, machine_.vga.visibleFrame(), options_.picture, error)) return true;
+    problems.push_back(error);
+    return false;
+}
+
+void SessionPlayer::printStats(const std::string& what, const sim::VgaCounters& before) {
+    if (!options_.stats || out_ == nullptr) return;
+    const sim::VgaCounters& after = machine_.vga.counters;
+    std::fprintf(out_, "stats %s: port writes %llu, video reads %llu, video writes %llu\n",
+                 what.c_str(), (unsigned long long)(after.portWrites - before.portWrites),
+                 (unsigned long long)(after.videoReads - before.videoReads),
+                 (unsigned long long)(after.videoWrites - before.videoWrites));
 }
 
 void SessionPlayer::printTrace(const std::string& heading, size_t firstCall,
@@ -288,6 +298,7 @@ bool SessionPlayer::play(const Session& session, std::vector<std::string>& probl
     uint8_t mode = machine_.bios.getMode();
     const bool opened = openDriver(problems, 0);
     printTrace("", firstCall, start, mode);
+    printStats("open", start);
     Screen last;  // as it stood before the last close
     for (size_t i = 0; opened && i < session.calls.size(); ++i) {
         const SessionCall& call = session.calls[i];
@@ -316,16 +327,9 @@ bool SessionPlayer::play(const Session& session, std::vector<std::string>& probl
         // The bytes a call was handed live as long as the call.
         for (uint32_t block : callBlocks_) machine_.memory.release(block);
         callBlocks_.clear();
-        if (options_.stats && out_ != nullptr) {
-            const sim::VgaCounters& after = machine_.vga.counters;
-            std::fprintf(out_,
-                         "stats %d %s: port writes %llu, video reads %llu, video writes %llu\n",
-                         call.line, call.entry.c_str(),
-                         (unsigned long long)(after.portWrites - before.portWrites),
-                         (unsigned long long)(after.videoReads - before.videoReads),
-                         (unsigned long long)(after.videoWrites - before.videoWrites));
-        }
-        if (!options_.framesDir.empty()) writeFrame(i + 1, call.entry, problems);
+        printStats(std::to_string(call.line) + " " + call.entry, before);
+        // A frame that cannot be written ends the session: the next would fail the same way.
+        if (!options_.framesDir.empty() && !writeFrame(i + 1, call.entry, problems)) break;
     }
     if (open_) {
         last = takeScreen();
@@ -334,6 +338,7 @@ bool SessionPlayer::play(const Session& session, std::vector<std::string>& probl
         mode = machine_.bios.getMode();
         closeDriver();
         printTrace(tracing ? "close (the session's end)" : "", firstCall, before, mode);
+        printStats("close", before);
     }
     writeOutputs(last, problems);
     if (options_.stats && out_ != nullptr) {

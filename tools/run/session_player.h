@@ -40,6 +40,10 @@ struct PlayerOptions {
     std::string cellsPath;   // the CellBuffer
     std::string framesDir;   // a picture after every session line: 0001-WriteText.png ...
     PictureOptions picture;
+    // Planes put in place of the driver's before the screen is taken, to show a dump made
+    // elsewhere: plane 0 first, 128 KB each, or 64 KB each where the adapter had no bank
+    // register (empty: the screen as the session left it).
+    std::vector<uint8_t> shownPlanes;
 };
 
 class SessionPlayer {
@@ -73,7 +77,9 @@ class SessionPlayer {
     void printResult(const SessionCall& call, uint32_t result);
     Screen takeScreen();
     void writeOutputs(const Screen& screen, std::vector<std::string>& problems);
-    void writeFrame(size_t index, const std::string& entry, std::vector<std::string>& problems);
+    bool writeFrame(size_t index, const std::string& entry, std::vector<std::string>& problems);
+    // One --stats line: the counts since before, under what ("open", "3 WriteText", "close").
+    void printStats(const std::string& what, const sim::VgaCounters& before);
     void printTrace(const std::string& heading, size_t firstCall, const sim::VgaCounters& before,
                     uint8_t modeBefore);
     FarPtr cellBlock() const;
