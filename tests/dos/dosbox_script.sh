@@ -19,6 +19,7 @@ status=0
 CASES=(
     "-- /CONFIG V200.RES $source/examples/text.txt|0|dosbox.sh: the screen as V200.RES showed it: dosbox-output/screen.png"
     "-- /NOSUCH|2|dosbox.sh: VCHOST ended with exit code 2"
+    "-- /?|0|usage: VCHOST [/CONFIG FILE.RES]"
     "-- MISSING.TXT|1|VCHOST: MISSING.TXT: file missing"
 )
 for row in "${CASES[@]}"; do
