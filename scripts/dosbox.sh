@@ -11,9 +11,8 @@
 # one it runs headless: the demo then waits for a key nobody can press, so DOSBox is stopped
 # after VGACELL_DOSBOX_SECONDS (default 10). Headless, it says what ran and what VCHOST said,
 # and a session or the demo is played with /DUMP (DUMP\ unless the line names a folder), from
-# whose PLANES.BIN it writes dosbox-output/screen.png: the visible part of the planes in the
-# configuration's palette, as the adapter's default colours show it. DOSBox has no bank
-# register: configurations of up to 480 lines only (V200, V350C, V350M, V480C, V480M).
+# which `vgacell show` draws dosbox-output/screen.png. DOSBox has no bank register:
+# configurations of up to 480 lines only (V200, V350C, V350M, V480C, V480M).
 # The folder is copied to a temporary drive C:, so the build's copy stays as it was; files
 # VCHOST writes there are copied to ./dosbox-output/. BUILD names another build folder.
 # Exit code: VCHOST's (0 when the demo was stopped waiting for its key), or 1 when DOSBox
@@ -21,15 +20,18 @@
 set -euo pipefail
 # shellcheck source=dos/ci/dosbox-machine.sh
 . "$(dirname "$0")/../dos/ci/dosbox-machine.sh"
-dist=${BUILD:-$(dirname "$0")/../build}/dos
+build=${BUILD:-$(dirname "$0")/../build}
+dist=$build/dos
 if ! command -v dosbox > /dev/null; then
     echo "dosbox.sh: DOSBox is not installed (scripts/install-deps.sh installs it)" >&2
     exit 1
 fi
-if [ ! -f "$dist/VCHOST.EXE" ]; then
-    echo "dosbox.sh: $dist/VCHOST.EXE is missing: build first (cmake --build)" >&2
-    exit 1
-fi
+for file in "$dist/VCHOST.EXE" "$build/vgacell"; do
+    if [ ! -f "$file" ]; then
+        echo "dosbox.sh: $file is missing: build first (cmake --build)" >&2
+        exit 1
+    fi
+done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vgacell-dosbox.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -136,63 +138,14 @@ if [ -n "$written" ]; then
     done <<< "$written"
 fi
 
-# The picture: the planes as DOSBox's window at A000h holds them (64 KB each, 128 bytes a
-# line), the visible 640 pixels of each of the mode's lines, each pixel's value looked up in
-# the configuration's palette chunk and the adapter's default colour registers. A small
-# converter of its own until the command line renders a DOS dump.
+# The picture, drawn by the command line from the dump as `vgacell run --png` draws the screen.
 planes=$work/c/${dump//\\//}/PLANES.BIN
 if [ -n "$dump" ] && [ -f "$planes" ] && [ -f "$work/c/$config" ]; then
-    python3 - "$planes" "$work/c/$config" dosbox-output/screen.png << 'PYTHON'
-import struct, sys, zlib
-
-planes, resource = open(sys.argv[1], "rb").read(), open(sys.argv[2], "rb").read()
-size = struct.unpack_from("<H", resource, 0)[0]
-chunks, at = {}, 8
-while at + 4 <= size:
-    tag, length = struct.unpack_from("<HH", resource, at)
-    if tag == 0x02FF:
-        break
-    chunks.setdefault(tag, resource[at + 4 : at + 4 + length])
-    at += 4 + length
-palette = struct.unpack_from("<16H", chunks[0x0202])
-lines = struct.unpack_from("<H", chunks[0x0208], 8)[0]
-mono = lines == 350 and not (chunks[0x0208][1] & 0x04)  # mode 0Fh
-
-
-def colour(value):
-    # The BIOS's colour registers: grey by bits 3 and 4 in mode 0Fh, IRGB in the 200-line
-    # mode, rgbRGB (2 bits a gun) in the others.
-    if mono:
-        return ((0x00, 0xAA, 0xFF)[(value >> 3 & 1) + (value >> 4 & 1)],) * 3
-    if lines == 200:
-        if (value & 0x17) == 0x06:
-            return (0xAA, 0x55, 0x00)  # brown, not dark yellow
-        return tuple(0xAA * (value >> b & 1) + 0x55 * (value >> 4 & 1) for b in (2, 1, 0))
-    return tuple(0xAA * (value >> b & 1) + 0x55 * (value >> b + 3 & 1) for b in (2, 1, 0))
-
-
-plane = len(planes) // 4
-rows = []
-for y in range(min(lines, plane // 128)):
-    row = bytearray([0])
-    for x in range(640):
-        at, bit = y * 128 + x // 8, 7 - x % 8
-        value = sum((planes[p * plane + at] >> bit & 1) << p for p in range(4))
-        row += bytes(colour(palette[value] & 0x3F))
-    rows.append(bytes(row))
-
-
-def chunk(kind, data):
-    body = kind + data
-    return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
-
-
-with open(sys.argv[3], "wb") as out:
-    out.write(b"\x89PNG\r\n\x1a\n")
-    out.write(chunk(b"IHDR", struct.pack(">IIBBBBB", 640, len(rows), 8, 2, 0, 0, 0)))
-    out.write(chunk(b"IDAT", zlib.compress(b"".join(rows))))
-    out.write(chunk(b"IEND", b""))
-PYTHON
-    echo "dosbox.sh: the screen as $config showed it: dosbox-output/screen.png (from ${dump}\\PLANES.BIN)"
+    if "$build/vgacell" show "$planes" "${planes%PLANES.BIN}CELLS.BIN" --config "$work/c/$config" \
+        --png dosbox-output/screen.png; then
+        echo "dosbox.sh: the screen as $config showed it: dosbox-output/screen.png (from ${dump}\\PLANES.BIN)"
+    else
+        status=1
+    fi
 fi
 exit "$status"

@@ -12,8 +12,7 @@ demo=(cmake ninja-build g++ binutils pkg-config libpng-dev libunicorn-dev libcli
 test=("${demo[@]}" g++-multilib clang libgtest-dev libgmock-dev libbenchmark-dev
       dosbox mtools  # the DOS side's runs (CTest label dos); mtools: their full floppy
       nasm qemu-system-x86 bochs bochs-term bochsbios vgabios python3)  # the boot image, its
-      # runs under QEMU and Bochs (labels qemu, bochs) and scripts/boot.sh; python3 also
-      # scripts/dosbox.sh's picture
+      # runs under QEMU and Bochs (labels qemu, bochs) and scripts/boot.sh
 ci=("${test[@]}" libclang-rt-14-dev clang-format dpkg-dev lintian)
 case "$purpose" in
   demo) packages=("${demo[@]}") ;;
