@@ -5,6 +5,7 @@
 #include "dos/host_state.h"
 #include "dos/output.h"
 #include "hw/hw.h"
+#include "include/vgacell.h"  // the C hosts' header, compiled with the DOS host to keep it whole
 
 // In dos/start.S: the far call into the driver, and the service stubs as (offset, stub) pairs.
 extern "C" uint32_t vchostFarCall(uint32_t procedure, const uint16_t* words, uint32_t count);

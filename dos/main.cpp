@@ -35,21 +35,27 @@ constexpr uint16_t LINE_COUNT_AT = 8;
 constexpr uint8_t RAW_BIOS_MODE_FLAGS = 0xFF;
 
 constexpr const char* USAGE[] = {
-    "usage: VCHOST [/CONFIG FILE.RES] [/DUMP DIR] [/FONTS DIR] [/DRIVER FILE] [/FORCE]",
-    "              SESSION.TXT",
+    "usage: VCHOST [/CONFIG FILE.RES] [/DUMP DIR] [/FONTS DIR] [/DRIVER FILE]",
+    "              [/FORCE] SESSION.TXT",
     "       VCHOST /DEMO [FILE.RES] [/DUMP DIR] [/FORCE]",
     "       VCHOST /VGA OPS.TXT DIR",
+    "       VCHOST /?",
     "",
-    "Loads VGACELL.DRV, opens it with the configuration (default V350C.RES beside VCHOST),",
-    "plays the session (one driver entry a line) and writes what the entries return to",
-    "RESULTS.TXT. Fonts are found beside VCHOST unless /FONTS names another folder.",
-    "  /DUMP DIR   before the last close: DIR\\PLANES.BIN, CELLS.BIN, RESULTS.TXT, SERVICES.TXT",
-    "  /DEMO       the demo screen; a key ends it",
-    "  /FORCE      open a configuration over 480 lines where the adapter has no bank",
-    "              register (the screen below line 511 is then drawn over its top)",
-    "  /VGA        replays port, memory and BIOS operations on the adapter: DIR\\READS.TXT",
-    "              and DIR\\PLANES.BIN",
-    "Exit code 0 done, 1 failed, 2 usage.",
+    "Loads VGACELL.DRV, opens it with the configuration, plays the session (one",
+    "driver entry a line; README.TXT lists them) and writes what the entries return",
+    "to RESULTS.TXT.",
+    "  /CONFIG FILE  the configuration resource (default V350C.RES beside VCHOST)",
+    "  /DUMP DIR     before the last close: DIR\\PLANES.BIN, CELLS.BIN, RESULTS.TXT",
+    "                and SERVICES.TXT",
+    "  /FONTS DIR    where the fonts are (default: beside VCHOST)",
+    "  /DRIVER FILE  another driver image than VGACELL.DRV beside VCHOST",
+    "  /FORCE        open a configuration over 480 lines where the adapter has no",
+    "                bank register (the screen below line 511 then lands on its top)",
+    "  /DEMO         the demo screen; a key ends it",
+    "  /VGA          replays port, memory and BIOS operations on the adapter:",
+    "                DIR\\READS.TXT and DIR\\PLANES.BIN",
+    "  /?            this text",
+    "Exit code 0 done (and after /?), 1 failed, 2 a command line not understood.",
 };
 
 struct CommandLine {
@@ -323,7 +329,10 @@ int run(uint16_t psp) {
     findProgramFolder(psp);
     Request request;
     if (const char* problem = parseRequest(request)) return usage(problem);
-    if (request.help) return usage(nullptr);
+    if (request.help) {
+        for (const char* line : USAGE) say(line);
+        return 0;  // asked for: not a failure
+    }
     if (request.vgaScript != nullptr) {
         if (!outputFolder(request.vgaFolder)) return 1;
         if (const char* clash =

@@ -49,6 +49,8 @@ if [ -n "$config" ] || [ $headless -eq 1 ]; then
     {
         echo screen
         for file in "$dist"/*; do
+            # The disk holds the folder's own files: not its subfolders (EXAMPLES\), not images.
+            [ -f "$file" ] || continue
             case $file in *.IMG) continue ;; esac
             echo "file $(basename "$file") $file"
         done

@@ -192,6 +192,8 @@ compare_screen() { # NAME SCREENS NUMBER NAME.RES BENCH_PNG
 dist_files() {
     local file
     for file in "$dist"/*; do
+        # The disk holds the folder's own files: not its subfolders (EXAMPLES\), not images.
+        [ -f "$file" ] || continue
         case $file in *.IMG) continue ;; esac
         echo "file $(basename "$file") $file"
     done

@@ -69,7 +69,7 @@ else
 fi
 drive=$work/c
 mkdir -p "$drive/OUT" "$work/bench"
-cp "$dist"/* "$drive/"
+cp -r "$dist"/. "$drive/"
 
 # Plays $drive/RUN.BAT in one DOSBox start, headless, with the machine the driver expects.
 run_dosbox() {
