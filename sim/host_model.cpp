@@ -85,6 +85,7 @@ uint32_t HostModel::dispatch(const ServiceRow& row, std::span<const uint16_t> wo
     // A give-back has no result the driver could act on: failing it still takes the thing
     // back, so the report keeps to what the driver did.
     const size_t at = log.size() - 1;  // a renderer service may log calls of its own
+    if (fail && row.offset == HOST_BIND_SLOT) bindsFailed_.insert(words[2]);
     const uint32_t result =
         fail && !givesBack(row.offset) ? row.failureResult : (this->*row.service)(words);
     log[at].result = result;

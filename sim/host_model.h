@@ -185,6 +185,7 @@ class HostModel {
     uint32_t placeObject(uint16_t size, const std::string& label);
     uint32_t newObject(uint16_t kind, const std::vector<uint8_t>& bytes, Handover handover);
     HostObject* findObject(uint32_t handle);
+    void bind(uint16_t slot, uint32_t handle);
     void forget(HostObject& object);
     void giveBack(uint32_t linear, uint32_t size);  // cleared, then back to the arena  // freed:
                                                     // its memory back, its slots unbound
@@ -204,6 +205,9 @@ class HostModel {
     std::set<uint32_t> liveObjects_;          // the ones a move relocates, in handle order
     uint32_t nextHandle_ = 0x00770001;
     std::map<uint16_t, uint32_t> slots_;
+    // Slots whose last bind the host failed on request: the driver, which cannot see that
+    // result, may ask for their address and is told null without blame.
+    std::set<uint16_t> bindsFailed_;
     std::vector<HostBlock> blocks_;
     std::vector<std::string> problems_;  // double or mismatched returns, as they happen
     struct OpenFile {

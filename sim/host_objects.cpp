@@ -114,7 +114,7 @@ uint32_t HostModel::allocObject(std::span<const uint16_t> words) {
     const uint16_t kind = words[0], size = words[1], slot = words[2];
     const uint32_t handle =
         newObject(kind, std::vector<uint8_t>(size, 0), Handover::DRIVER_GIVES_BACK);
-    if (handle != 0) slots_[slot] = handle;
+    if (handle != 0) bind(slot, handle);
     return handle;
 }
 
@@ -176,13 +176,19 @@ uint32_t HostModel::bindSlot(std::span<const uint16_t> words) {
                 hexText(handle));
         return 0;
     }
-    slots_[words[2]] = handle;
+    bind(words[2], handle);
     return 0;
+}
+
+void HostModel::bind(uint16_t slot, uint32_t handle) {
+    slots_[slot] = handle;
+    bindsFailed_.erase(slot);
 }
 
 uint32_t HostModel::slotAddressService(std::span<const uint16_t> words) {
     const FarPtr address = slotAddress(words[0]);
-    if (isNull(address)) problem("HostSlotAddress of empty slot " + std::to_string(words[0]));
+    if (isNull(address) && bindsFailed_.count(words[0]) == 0)
+        problem("HostSlotAddress of empty slot " + std::to_string(words[0]));
     return farPtrToU32(address);
 }
 

@@ -195,6 +195,22 @@ TEST(HostModel, FailureSwitchesPerServiceAndByCallNumber) {
     EXPECT_FALSE(fixture.host.log[4].failed);
 }
 
+// The driver cannot see that its bind failed: the slot's address is null, and asking for it
+// is the host's doing, not a fault of the driver's, until the slot is bound again.
+TEST(HostModel, SlotWhoseBindFailedIsEmptyWithoutBlame) {
+    HostBench fixture;
+    const uint32_t resource = fixture.host.createResource({0x02, 0x00});
+    fixture.host.failCallNumber(1);
+    HostBindSlot(resource, RESOURCE_SLOT);
+    EXPECT_TRUE(isNull(HostSlotAddress(RESOURCE_SLOT)));
+    EXPECT_TRUE(isNull(HostSlotAddress(DEVICE_SLOT)));  // never bound: the driver's fault
+    HostBindSlot(resource, RESOURCE_SLOT);
+    HostFreeObject(resource, hw::peekw(HostSlotAddress(RESOURCE_SLOT)));
+    EXPECT_TRUE(isNull(HostSlotAddress(RESOURCE_SLOT)));  // bound, then freed
+    EXPECT_THAT(fixture.host.report(),
+                ElementsAre("HostSlotAddress of empty slot 1", "HostSlotAddress of empty slot 0"));
+}
+
 TEST(HostModel, FailedGiveBackStillTakesTheBlockBack) {
     HostBench fixture;
     const FarPtr block = HostAllocMem(0x10);
