@@ -51,6 +51,11 @@ struct HostObject {
     uint32_t linear = 0;
     Handover handover = Handover::DRIVER_GIVES_BACK;
     bool freed = false;
+    // Made by the host: the driver learns its size only from its first word, so it cannot
+    // give back an object whose address the host withheld on request and never gave.
+    bool sizeInObject = false;
+    bool addressGiven = false;
+    bool addressWithheld = false;
 };
 
 struct HostBlock {
@@ -154,6 +159,7 @@ class HostModel {
     };
     static const std::vector<ServiceRow>& serviceRows();
     uint32_t dispatch(const ServiceRow& row, std::span<const uint16_t> words);
+    void noteFailure(uint16_t offset, std::span<const uint16_t> words);
     bool failsNow(uint16_t offset);
     static bool givesBack(uint16_t offset);
 
@@ -205,9 +211,11 @@ class HostModel {
     std::set<uint32_t> liveObjects_;          // the ones a move relocates, in handle order
     uint32_t nextHandle_ = 0x00770001;
     std::map<uint16_t, uint32_t> slots_;
-    // Slots whose last bind the host failed on request: the driver, which cannot see that
-    // result, may ask for their address and is told null without blame.
-    std::set<uint16_t> bindsFailed_;
+    // Slots whose last bind the host failed on request, with the handle it was for: the
+    // driver, which cannot see that result, may ask for their address and is told null
+    // without blame.
+    std::map<uint16_t, uint32_t> bindsFailed_;
+    bool mapFailed_ = false;  // likewise for the unmap after a map failed on request
     std::vector<HostBlock> blocks_;
     std::vector<std::string> problems_;  // double or mismatched returns, as they happen
     struct OpenFile {

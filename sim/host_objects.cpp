@@ -42,6 +42,7 @@ uint32_t HostModel::newObject(uint16_t kind, const std::vector<uint8_t>& bytes, 
 uint32_t HostModel::createObject(uint16_t kind, const std::vector<uint8_t>& bytes,
                                  Handover handover) {
     const uint32_t handle = newObject(kind, bytes, handover);
+    if (handle != 0) objects_[handle].sizeInObject = true;
     // The driver sees only a null handle; the run must say why.
     if (handle == 0)
         problem("the host's memory is full: no room for an object of kind " + hexText(kind) +
@@ -187,8 +188,14 @@ void HostModel::bind(uint16_t slot, uint32_t handle) {
 
 uint32_t HostModel::slotAddressService(std::span<const uint16_t> words) {
     const FarPtr address = slotAddress(words[0]);
-    if (isNull(address) && bindsFailed_.count(words[0]) == 0)
+    const auto failedBind = bindsFailed_.find(words[0]);
+    if (!isNull(address)) {
+        findObject(slotHandle(words[0]))->addressGiven = true;
+    } else if (failedBind != bindsFailed_.end()) {
+        if (HostObject* unbound = findObject(failedBind->second)) unbound->addressWithheld = true;
+    } else {
         problem("HostSlotAddress of empty slot " + std::to_string(words[0]));
+    }
     return farPtrToU32(address);
 }
 
