@@ -82,10 +82,10 @@ uint32_t HostModel::dispatch(const ServiceRow& row, std::span<const uint16_t> wo
     ++serviceCalls;
     const bool fail = failsNow(row.offset);
     log.push_back(HostServiceCall{row.offset, row.name, {words.begin(), words.end()}, fail});
+    if (fail) noteFailure(row.offset, words);
     // A give-back has no result the driver could act on: failing it still takes the thing
     // back, so the report keeps to what the driver did.
     const size_t at = log.size() - 1;  // a renderer service may log calls of its own
-    if (fail) noteFailure(row.offset, words);
     const uint32_t result =
         fail && !givesBack(row.offset) ? row.failureResult : (this->*row.service)(words);
     log[at].result = result;
