@@ -11,12 +11,14 @@ uint32_t HostModel::mapSegment(std::span<const uint16_t> words) {
         problem("HostMapSegment of size " + hexText(doubleWordAt(words, 2)));
     if (mappedSegment != 0) writeDriverWord(segmentWord, mappedSegment, "HostMapSegment");
     windowMapped = true;
+    mapFailed_ = false;
     return 0;
 }
 
 uint32_t HostModel::unmapSegment(std::span<const uint16_t>) {
-    if (!windowMapped) problem("HostUnmapSegment with no window mapped");
+    if (!windowMapped && !mapFailed_) problem("HostUnmapSegment with no window mapped");
     windowMapped = false;
+    mapFailed_ = false;
     return 0;
 }
 

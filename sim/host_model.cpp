@@ -82,6 +82,7 @@ uint32_t HostModel::dispatch(const ServiceRow& row, std::span<const uint16_t> wo
     ++serviceCalls;
     const bool fail = failsNow(row.offset);
     log.push_back(HostServiceCall{row.offset, row.name, {words.begin(), words.end()}, fail});
+    if (fail) noteFailure(row.offset, words);
     // A give-back has no result the driver could act on: failing it still takes the thing
     // back, so the report keeps to what the driver did.
     const size_t at = log.size() - 1;  // a renderer service may log calls of its own
@@ -89,6 +90,16 @@ uint32_t HostModel::dispatch(const ServiceRow& row, std::span<const uint16_t> wo
         fail && !givesBack(row.offset) ? row.failureResult : (this->*row.service)(words);
     log[at].result = result;
     return result;
+}
+
+// What a failure the driver cannot see leaves behind, so that its consequences are not held
+// against the driver.
+void HostModel::noteFailure(uint16_t offset, std::span<const uint16_t> words) {
+    if (offset == HOST_BIND_SLOT) bindsFailed_[words[2]] = doubleWordAt(words, 0);
+    if (offset == HOST_MAP_SEGMENT) mapFailed_ = true;
+    if (offset == HOST_SLOT_ADDRESS) {
+        if (HostObject* bound = findObject(slotHandle(words[0]))) bound->addressWithheld = true;
+    }
 }
 
 void HostModel::failService(uint16_t offset, bool fail) {
@@ -127,7 +138,9 @@ void HostModel::problem(const std::string& line) { problems_.push_back(line); }
 std::vector<std::string> HostModel::report() const {
     std::vector<std::string> lines = problems_;
     for (const auto& [handle, object] : objects_) {
-        if (!object.freed && object.handover == Handover::DRIVER_GIVES_BACK)
+        const bool couldGiveBack =
+            !object.sizeInObject || object.addressGiven || !object.addressWithheld;
+        if (!object.freed && object.handover == Handover::DRIVER_GIVES_BACK && couldGiveBack)
             lines.push_back("object " + hexText(object.handle) + " (kind " + hexText(object.kind) +
                             ", size " + hexText(object.size) + ") not given back");
     }

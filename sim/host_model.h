@@ -51,6 +51,11 @@ struct HostObject {
     uint32_t linear = 0;
     Handover handover = Handover::DRIVER_GIVES_BACK;
     bool freed = false;
+    // Made by the host: the driver learns its size only from its first word, so it cannot
+    // give back an object whose address the host withheld on request and never gave.
+    bool sizeInObject = false;
+    bool addressGiven = false;
+    bool addressWithheld = false;
 };
 
 struct HostBlock {
@@ -157,6 +162,7 @@ class HostModel {
     };
     static const std::vector<ServiceRow>& serviceRows();
     uint32_t dispatch(const ServiceRow& row, std::span<const uint16_t> words);
+    void noteFailure(uint16_t offset, std::span<const uint16_t> words);
     bool failsNow(uint16_t offset);
     static bool givesBack(uint16_t offset);
 
@@ -188,6 +194,7 @@ class HostModel {
     uint32_t placeObject(uint16_t size, const std::string& label);
     uint32_t newObject(uint16_t kind, const std::vector<uint8_t>& bytes, Handover handover);
     HostObject* findObject(uint32_t handle);
+    void bind(uint16_t slot, uint32_t handle);
     void forget(HostObject& object);
     void giveBack(uint32_t linear, uint32_t size);  // cleared, then back to the arena  // freed:
                                                     // its memory back, its slots unbound
@@ -207,6 +214,11 @@ class HostModel {
     std::set<uint32_t> liveObjects_;          // the ones a move relocates, in handle order
     uint32_t nextHandle_ = 0x00770001;
     std::map<uint16_t, uint32_t> slots_;
+    // Slots whose last bind the host failed on request, with the handle it was for: the
+    // driver, which cannot see that result, may ask for their address and is told null
+    // without blame.
+    std::map<uint16_t, uint32_t> bindsFailed_;
+    bool mapFailed_ = false;  // likewise for the unmap after a map failed on request
     std::vector<HostBlock> blocks_;
     std::vector<std::string> problems_;  // double or mismatched returns, as they happen
     struct OpenFile {

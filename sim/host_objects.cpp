@@ -42,6 +42,7 @@ uint32_t HostModel::newObject(uint16_t kind, const std::vector<uint8_t>& bytes, 
 uint32_t HostModel::createObject(uint16_t kind, const std::vector<uint8_t>& bytes,
                                  Handover handover) {
     const uint32_t handle = newObject(kind, bytes, handover);
+    if (handle != 0) objects_[handle].sizeInObject = true;
     // The driver sees only a null handle; the run must say why.
     if (handle == 0)
         problem("the host's memory is full: no room for an object of kind " + hexText(kind) +
@@ -114,7 +115,7 @@ uint32_t HostModel::allocObject(std::span<const uint16_t> words) {
     const uint16_t kind = words[0], size = words[1], slot = words[2];
     const uint32_t handle =
         newObject(kind, std::vector<uint8_t>(size, 0), Handover::DRIVER_GIVES_BACK);
-    if (handle != 0) slots_[slot] = handle;
+    if (handle != 0) bind(slot, handle);
     return handle;
 }
 
@@ -176,13 +177,25 @@ uint32_t HostModel::bindSlot(std::span<const uint16_t> words) {
                 hexText(handle));
         return 0;
     }
-    slots_[words[2]] = handle;
+    bind(words[2], handle);
     return 0;
+}
+
+void HostModel::bind(uint16_t slot, uint32_t handle) {
+    slots_[slot] = handle;
+    bindsFailed_.erase(slot);
 }
 
 uint32_t HostModel::slotAddressService(std::span<const uint16_t> words) {
     const FarPtr address = slotAddress(words[0]);
-    if (isNull(address)) problem("HostSlotAddress of empty slot " + std::to_string(words[0]));
+    const auto failedBind = bindsFailed_.find(words[0]);
+    if (!isNull(address)) {
+        findObject(slotHandle(words[0]))->addressGiven = true;
+    } else if (failedBind != bindsFailed_.end()) {
+        if (HostObject* unbound = findObject(failedBind->second)) unbound->addressWithheld = true;
+    } else {
+        problem("HostSlotAddress of empty slot " + std::to_string(words[0]));
+    }
     return farPtrToU32(address);
 }
 

@@ -9,6 +9,7 @@
 #include "frame/driver_state.h"
 #include "host/host_services.h"
 #include "hw/hw.h"
+#include "sim/host_words.h"
 #include "tests/support/bench.h"
 
 namespace {
@@ -193,6 +194,50 @@ TEST(HostModel, FailureSwitchesPerServiceAndByCallNumber) {
     EXPECT_FALSE(isNull(HostAllocMem(0x10)));
     EXPECT_TRUE(fixture.host.log[3].failed);
     EXPECT_FALSE(fixture.host.log[4].failed);
+}
+
+// The driver cannot see that its bind failed: the slot's address is null, and asking for it
+// is the host's doing, not a fault of the driver's, until the slot is bound again.
+TEST(HostModel, SlotWhoseBindFailedIsEmptyWithoutBlame) {
+    HostBench fixture;
+    const uint32_t resource = fixture.host.createResource({0x02, 0x00});
+    fixture.host.failCallNumber(1);
+    HostBindSlot(resource, RESOURCE_SLOT);
+    EXPECT_TRUE(isNull(HostSlotAddress(RESOURCE_SLOT)));
+    EXPECT_TRUE(isNull(HostSlotAddress(DEVICE_SLOT)));  // never bound: the driver's fault
+    HostBindSlot(resource, RESOURCE_SLOT);
+    HostFreeObject(resource, hw::peekw(HostSlotAddress(RESOURCE_SLOT)));
+    EXPECT_TRUE(isNull(HostSlotAddress(RESOURCE_SLOT)));  // bound, then freed
+    EXPECT_THAT(fixture.host.report(),
+                ElementsAre("HostSlotAddress of empty slot 1", "HostSlotAddress of empty slot 0"));
+}
+
+// A resource whose address the host never gave is not owed back; one whose address the
+// driver had is, however the later requests went. An unmap after a failed map is no fault;
+// one with nothing ever mapped is.
+TEST(HostModel, WithheldResourceAndFailedMapAreNotHeldAgainstTheDriver) {
+    HostBench fixture;
+    const uint32_t withheld = fixture.host.createResource({0x02, 0x00});
+    const uint32_t seen = fixture.host.createResource({0x02, 0x00});
+    fixture.host.failService(HOST_SLOT_ADDRESS);
+    HostBindSlot(withheld, RESOURCE_SLOT);
+    EXPECT_TRUE(isNull(HostSlotAddress(RESOURCE_SLOT)));
+    fixture.host.clearFailures();
+    HostBindSlot(seen, RESOURCE_SLOT);
+    EXPECT_FALSE(isNull(HostSlotAddress(RESOURCE_SLOT)));
+    fixture.host.failService(HOST_SLOT_ADDRESS);
+    EXPECT_TRUE(isNull(HostSlotAddress(RESOURCE_SLOT)));
+    fixture.host.clearFailures();
+
+    drv.videoSegment = 0xA000;
+    fixture.host.failService(HOST_MAP_SEGMENT);
+    HostMapSegment(hw::dataAddress(&drv.videoSegment), 0x10000);
+    fixture.host.clearFailures();
+    HostUnmapSegment(drv.videoSegment);
+    HostUnmapSegment(drv.videoSegment);
+    EXPECT_THAT(fixture.host.report(), ElementsAre("HostUnmapSegment with no window mapped",
+                                                   "object " + sim::hexText(seen) +
+                                                       " (kind 0x21, size 0x2) not given back"));
 }
 
 TEST(HostModel, FailedGiveBackStillTakesTheBlockBack) {
