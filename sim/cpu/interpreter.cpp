@@ -79,6 +79,9 @@ struct Interpreter::Core {
         uint8_t plainRead;
         uint8_t plainReadOnly;
         uint8_t plainWrite;
+        uint8_t windowKind;
+        void (*windowWrite)(void*, uint32_t, uint8_t);
+        void* windowContext;
     } plain_{};
 
     uint64_t* counted = nullptr;
@@ -298,7 +301,13 @@ struct Interpreter::Core {
                 std::memcpy(plain_.ram + linear, &value, size);
                 return;
             }
-            for (unsigned i = 0; i < size; ++i) bus.write(linear + i, uint8_t(value >> (8 * i)));
+            for (unsigned i = 0; i < size; ++i) {
+                const uint32_t at = linear + i;
+                if (at < plain_.plainLimit && plain_.kinds[at] == plain_.windowKind)
+                    plain_.windowWrite(plain_.windowContext, at, uint8_t(value >> (8 * i)));
+                else
+                    bus.write(at, uint8_t(value >> (8 * i)));
+            }
             return;
         }
         for (unsigned i = 0; i < size; ++i) {
@@ -1099,7 +1108,8 @@ template <Op op, unsigned size, int fixed, int form>
 }
 
 Stop Interpreter::Core::execute(uint64_t& budget, bool single) {
-    plain_ = {bus.ram, bus.kinds, bus.plainLimit, bus.plainRead, bus.plainReadOnly, bus.plainWrite};
+    plain_ = {bus.ram,        bus.kinds,      bus.plainLimit,  bus.plainRead,    bus.plainReadOnly,
+              bus.plainWrite, bus.windowKind, bus.windowWrite, bus.windowContext};
     if (single)
         return counted != nullptr ? executeAs<true, true>(budget) : executeAs<false, true>(budget);
     return counted != nullptr ? executeAs<true, false>(budget) : executeAs<false, false>(budget);
