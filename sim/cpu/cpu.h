@@ -57,6 +57,11 @@ class Bus {
     uint8_t plainRead = 0xFF;
     uint8_t plainReadOnly = 0xFF;  // a second kind read in place (lent read-only)
     uint8_t plainWrite = 0xFF;
+    // Bytes below plainLimit of this kind are written through windowWrite(windowContext, ...)
+    // in place of write(): the adapter's window, where most stores that are not plain go.
+    uint8_t windowKind = 0xFF;
+    void (*windowWrite)(void* context, uint32_t linear, uint8_t value) = nullptr;
+    void* windowContext = nullptr;
 
     virtual uint8_t read(uint32_t linear) = 0;
     virtual void write(uint32_t linear, uint8_t value) = 0;

@@ -24,6 +24,11 @@ class MachineBus final : public cpu::Bus {
         plainRead = KIND_RAM;
         plainReadOnly = KIND_READ_ONLY;
         plainWrite = KIND_RAM;
+        windowKind = KIND_VIDEO;
+        windowWrite = [](void* context, uint32_t linear, uint8_t value) {
+            static_cast<VgaModel*>(context)->memoryWrite(linear, value);
+        };
+        windowContext = &vga_;
     }
     // The window first: most of the bytes that are not plain memory are the adapter's.
     uint8_t read(uint32_t linear) override {

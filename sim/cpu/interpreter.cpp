@@ -79,6 +79,9 @@ struct Interpreter::Core {
         uint8_t plainRead;
         uint8_t plainReadOnly;
         uint8_t plainWrite;
+        uint8_t windowKind;
+        void (*windowWrite)(void*, uint32_t, uint8_t);
+        void* windowContext;
     } plain_{};
 
     uint64_t* counted = nullptr;
@@ -298,7 +301,13 @@ struct Interpreter::Core {
                 std::memcpy(plain_.ram + linear, &value, size);
                 return;
             }
-            for (unsigned i = 0; i < size; ++i) bus.write(linear + i, uint8_t(value >> (8 * i)));
+            for (unsigned i = 0; i < size; ++i) {
+                const uint32_t at = linear + i;
+                if (at < plain_.plainLimit && plain_.kinds[at] == plain_.windowKind)
+                    plain_.windowWrite(plain_.windowContext, at, uint8_t(value >> (8 * i)));
+                else
+                    bus.write(at, uint8_t(value >> (8 * i)));
+            }
             return;
         }
         for (unsigned i = 0; i < size; ++i) {
@@ -518,8 +527,8 @@ struct Interpreter::Core {
     }
 
     Stop execute(uint64_t& budget, bool single);
-    template <bool counting>
-    Stop executeAs(uint64_t& budget, bool single);
+    template <bool counting, bool single>
+    Stop executeAs(uint64_t& budget);
     // One instruction of an operation and operand size: what it did (DONE_*), stop set when
     // it stopped.
     // fixed: the arithmetic operation when the handler is made for one, else -1.
@@ -749,7 +758,7 @@ template <Op op, unsigned size, int fixed, int form>
         case OP_INC_RM:
         case OP_DEC_RM: {
             const uint32_t x = getRmAs(in, size, memory);
-            const bool inc = in.op == OP_INC_RM;
+            const bool inc = op == OP_INC_RM;
             const uint32_t r = (inc ? x + 1 : x - 1) & sizeMask(size);
             setFlags(inc ? FLAGS_INC : FLAGS_DEC, size, x, 1, r, false);
             setRmAs(in, size, r, memory);
@@ -768,7 +777,7 @@ template <Op op, unsigned size, int fixed, int form>
         case OP_MUL_RM:
         case OP_IMUL1_RM: {
             const uint32_t y = getRmAs(in, size, memory);
-            const bool isSigned = in.op == OP_IMUL1_RM;
+            const bool isSigned = op == OP_IMUL1_RM;
             const uint32_t x = getReg(EAX, size);
             uint64_t product = 0;
             bool wide = false;
@@ -799,7 +808,7 @@ template <Op op, unsigned size, int fixed, int form>
             uint64_t quotient = 0;
             uint64_t remainder = 0;
             bool fits = divisor != 0;
-            if (fits && in.op == OP_DIV_RM) {
+            if (fits && op == OP_DIV_RM) {
                 quotient = dividend / divisor;
                 remainder = dividend % divisor;
                 fits = quotient <= sizeMask(size);
@@ -834,8 +843,8 @@ template <Op op, unsigned size, int fixed, int form>
         case OP_IMUL_R_RM:
         case OP_IMUL_R_RM_IMM: {
             const int64_t x = signExtend(getRmAs(in, size, memory), size);
-            const int64_t y = in.op == OP_IMUL_R_RM ? signExtend(getReg(in.reg, size), size)
-                                                    : signExtend(in.imm, size);
+            const int64_t y = op == OP_IMUL_R_RM ? signExtend(getReg(in.reg, size), size)
+                                                 : signExtend(in.imm, size);
             const int64_t p = x * y;
             const uint32_t r = uint32_t(p) & sizeMask(size);
             const bool wide = p != signExtend(r, size);
@@ -1099,12 +1108,15 @@ template <Op op, unsigned size, int fixed, int form>
 }
 
 Stop Interpreter::Core::execute(uint64_t& budget, bool single) {
-    plain_ = {bus.ram, bus.kinds, bus.plainLimit, bus.plainRead, bus.plainReadOnly, bus.plainWrite};
-    return counted != nullptr ? executeAs<true>(budget, single) : executeAs<false>(budget, single);
+    plain_ = {bus.ram,        bus.kinds,      bus.plainLimit,  bus.plainRead,    bus.plainReadOnly,
+              bus.plainWrite, bus.windowKind, bus.windowWrite, bus.windowContext};
+    if (single)
+        return counted != nullptr ? executeAs<true, true>(budget) : executeAs<false, true>(budget);
+    return counted != nullptr ? executeAs<true, false>(budget) : executeAs<false, false>(budget);
 }
 
-template <bool counting>
-Stop Interpreter::Core::executeAs(uint64_t& budget, bool single) {
+template <bool counting, bool single>
+Stop Interpreter::Core::executeAs(uint64_t& budget) {
     // Flags come in exact and go out exact.
     s = owner.state;
     source = FLAGS_HELD;
@@ -1134,15 +1146,23 @@ Stop Interpreter::Core::executeAs(uint64_t& budget, bool single) {
         }
         const uint16_t next = uint16_t(ip + in.length);
         const unsigned done = current->handler(*this, in, next, stop);
+        if (done == 0) [[likely]] {
+            // Straight on. previous is read only when current is null.
+            s.eip = next;
+            previous = current;
+            current = current->follow;
+            if constexpr (single) break;
+            continue;
+        }
         if (done & DONE_STOP) [[unlikely]]
             break;
         if (!(done & DONE_JUMPED)) {
             s.eip = next;
-            previous = current->follow == nullptr ? current : nullptr;
+            previous = current;
             current = current->follow;
         } else {
-            previous = nullptr;
             current = nullptr;
+            previous = nullptr;
         }
         if (done & DONE_BLOCK) {
             if (budget == 0) {
@@ -1151,7 +1171,7 @@ Stop Interpreter::Core::executeAs(uint64_t& budget, bool single) {
             }
             --budget;
         }
-        if (single) break;
+        if constexpr (single) break;
     }
     holdFlags();
     owner.state = s;
