@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "sim/png_writer.h"
+#include "tests/support/font_bytes.h"
 #include "tests/tools/command_line.h"
 
 namespace {
+
+using test::putU32;
 
 using tools_test::CommandResult;
 using Bytes = std::vector<uint8_t>;
@@ -12,10 +15,6 @@ using Bytes = std::vector<uint8_t>;
 class FontCommands : public tools_test::CommandLine {};
 
 const std::string SHIPPED_16 = std::string(VGACELL_SOURCE_DIR) + "/fonts/terminus-derived-8x16.fnt";
-
-void putU32(Bytes& f, uint32_t v) {
-    for (int i = 0; i < 4; ++i) f.push_back(uint8_t(v >> (8 * i)));
-}
 
 // A PSF2 font of 8 x height glyphs, glyph g (all rows g) standing for codes[g].
 Bytes psf2(const std::vector<uint32_t>& codes, uint32_t height) {

@@ -2,16 +2,19 @@
 // and the shipped fonts' box drawing meeting between cells.
 #include <gtest/gtest.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <filesystem>
 
+#include "tests/support/font_bytes.h"
 #include "tools/common/commands.h"
 #include "tools/config/config_load.h"
 #include "tools/font/font_catalog.h"
 #include "tools/font/font_import.h"
 
 namespace {
+
+using test::gzipped;
+using test::putU32;
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
@@ -31,10 +34,6 @@ Bytes makePsf1(uint8_t height) {
         f.insert(f.end(), {0xFF, 0xFF});
     }
     return f;
-}
-
-void putU32(Bytes& f, uint32_t v) {
-    for (int i = 0; i < 4; ++i) f.push_back(uint8_t(v >> (8 * i)));
 }
 
 // PSF2 of count glyphs, with a UTF-8 table: glyph g is U+2500 + g.
@@ -177,20 +176,6 @@ TEST(ShippedFonts, BoxDrawingReachesBothEdges) {
         }
         EXPECT_NE(glyphs['A' * h + h / 2], 0) << shipped.file;
     }
-}
-
-Bytes gzipped(const Bytes& plain) {
-    z_stream stream{};
-    EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    Bytes packed(deflateBound(&stream, uLong(plain.size())) + 32);
-    stream.next_in = const_cast<Bytef*>(plain.data());
-    stream.avail_in = uInt(plain.size());
-    stream.next_out = packed.data();
-    stream.avail_out = uInt(packed.size());
-    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
-    packed.resize(stream.total_out);
-    deflateEnd(&stream);
-    return packed;
 }
 
 // Fonts as Debian ships them (.psf.gz) import like the plain file; the heights the import

@@ -2,16 +2,19 @@
 // that cannot be written whole, a resource whose size word lies, an unusable TMPDIR, and the
 // messages all of these give.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/support/font_bytes.h"
 #include "tests/tools/command_line.h"
 
 namespace {
+
+using test::gzipped;
+using test::putU32;
 
 using tools_test::CommandLine;
 using tools_test::CommandResult;
@@ -20,30 +23,12 @@ namespace fs = std::filesystem;
 
 const std::string SHIPPED = VGACELL_SOURCE_DIR "/configs/vga200-80x25.json";
 
-void putU32(Bytes& f, uint32_t v) {
-    for (int i = 0; i < 4; ++i) f.push_back(uint8_t(v >> (8 * i)));
-}
-
 // A PSF2 font of count glyphs 8 pixels wide, without a Unicode table.
 Bytes psf2(uint32_t count, uint32_t height) {
     Bytes f = {0x72, 0xB5, 0x4A, 0x86};
     for (uint32_t word : {0u, 32u, 0u, count, height, height, 8u}) putU32(f, word);
     for (size_t i = 0; i < size_t(count) * height; ++i) f.push_back(uint8_t(i * 7 + 1));
     return f;
-}
-
-Bytes gzipped(const Bytes& plain) {
-    z_stream stream{};
-    EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    Bytes packed(deflateBound(&stream, uLong(plain.size())) + 32);
-    stream.next_in = const_cast<Bytef*>(plain.data());
-    stream.avail_in = uInt(plain.size());
-    stream.next_out = packed.data();
-    stream.avail_out = uInt(packed.size());
-    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
-    packed.resize(stream.total_out);
-    deflateEnd(&stream);
-    return packed;
 }
 
 class HostileFiles : public CommandLine {
