@@ -339,16 +339,16 @@ run_errors() { # CASE_DIR
     } > "$files"
     : > "$work/runs"
     : > "$work/boot-list"
+    local per_boot=31 # the command lines a boot image holds
     while IFS='|' read -r code arguments expected; do
-        # A boot holds at most 31 command lines.
-        if [ $((run % 31)) -eq 0 ]; then
+        if [ $((run % per_boot)) -eq 0 ]; then
             boots=$((boots + 1))
             cp "$files" "$work/boots/E$boots.manifest"
             echo "$work/boots/E$boots.manifest $work/boots/E$boots" >> "$work/boot-list"
         fi
-        run=$((run + 1))
         echo "run key-at-once VCHOST.EXE $arguments" >> "$work/boots/E$boots.manifest"
-        printf '%s|%s|%s|%s|%s\n' "E$boots" "$(((run - 1) % 31 + 1))" "$code" "$arguments" \
+        run=$((run + 1))
+        printf '%s|%s|%s|%s|%s\n' "E$boots" "$(((run - 1) % per_boot + 1))" "$code" "$arguments" \
             "$expected" >> "$work/runs"
     done < <(cat "$cases/cases.txt" "$cases/hostile.txt" | read_cases /dev/stdin "$emulator")
     local started=$SECONDS
