@@ -19,7 +19,8 @@
 #       deviations the emulator's table (boot/ci/allow-EMULATOR.txt) lists, and no others:
 #       every read and the planes (build/vgacell_vga_compare)
 #   run-emulator.sh EMULATOR errors BUILD CASE_DIR
-#       VCHOST's ways out (CASE_DIR/cases.txt): each command line's exit code and message
+#       VCHOST's ways out (CASE_DIR/cases.txt, and hostile.txt with the files of fixtures.sh,
+#       less its cases for DOSBox only): each command line's exit code and message
 #
 # EMULATOR is qemu or bochs. One boot plays one configuration's runs (in parallel across
 # configurations); every boot is bounded by EMULATOR_TIMEOUT seconds (default 120). Neither
@@ -321,27 +322,49 @@ run_vga() { # SEED:COUNT...
 }
 
 run_errors() { # CASE_DIR
-    local cases=$1 code arguments expected run=0 status=0
-    local manifest=$work/errors.manifest out=$work/errors
+    local cases=$1 code arguments expected run=0 boots=0 status=0 drive=$work/drive name path
+    # The drive run-dosbox.sh plays them on: the DOS folder, the two sessions, the fixtures.
+    mkdir -p "$drive/SESS" "$work/boots"
+    while read -r _ name path; do cp "$path" "$drive/$name"; done < <(dist_files)
+    cp "$cases/../sessions/text.txt" "$drive/SESS/TEXT.TXT"
+    cp "$cases/bad.txt" "$drive/SESS/BAD.TXT"
+    "$cases/fixtures.sh" "$drive" > /dev/null || fail "$cases/fixtures.sh failed"
+    local files=$work/files
     {
-        dist_files
-        echo "file SESS\\TEXT.TXT $cases/../sessions/text.txt"
-        echo "file SESS\\BAD.TXT $cases/bad.txt"
+        while read -r name; do
+            echo "file ${name//\//\\} $drive/$name"
+        done < <(cd "$drive" && find . -type f | sed 's|^\./||' | sort)
         echo "folder EMPTY"
         echo "folder OUT"
-    } > "$manifest"
+    } > "$files"
     : > "$work/runs"
+    : > "$work/boot-list"
+    local per_boot=31 # the command lines a boot image holds
     while IFS='|' read -r code arguments expected; do
+        if [ $((run % per_boot)) -eq 0 ]; then
+            boots=$((boots + 1))
+            cp "$files" "$work/boots/E$boots.manifest"
+            echo "$work/boots/E$boots.manifest $work/boots/E$boots" >> "$work/boot-list"
+        fi
+        echo "run key-at-once VCHOST.EXE $arguments" >> "$work/boots/E$boots.manifest"
         run=$((run + 1))
-        echo "run key-at-once VCHOST.EXE $arguments" >> "$manifest"
-        printf '%s|%s|%s|%s\n' "$run" "$code" "$arguments" "$expected" >> "$work/runs"
-    done < <(read_cases "$cases/cases.txt")
+        printf '%s|%s|%s|%s|%s\n' "E$boots" "$(((run - 1) % per_boot + 1))" "$code" "$arguments" \
+            "$expected" >> "$work/runs"
+    done < <(cat "$cases/cases.txt" "$cases/hostile.txt" | read_cases /dev/stdin "$emulator")
     local started=$SECONDS
-    boot_run "$manifest" "$out" || fail "the boot failed"
-    echo "$emulator ran $run command lines in $((SECONDS - started)) s"
-    while IFS='|' read -r run code arguments expected; do
-        check_case "$arguments" "$code" "$expected" "$(exit_code_of "$out" "$run")" \
-            "$out/files/console-$run.txt" || status=1
+    in_parallel "${EMULATOR_JOBS:-4}" boot_one < "$work/boot-list"
+    echo "$emulator ran $run command lines in $boots boots in $((SECONDS - started)) s"
+    local boot number out
+    while IFS='|' read -r boot number code arguments expected; do
+        out=$work/boots/$boot
+        if [ -f "$out.failed" ]; then
+            echo "VCHOST $arguments: the boot failed:"
+            sed 's/^/  /' "$out.log"
+            status=1
+            continue
+        fi
+        check_case "$arguments" "$code" "$expected" "$(exit_code_of "$out" "$number")" \
+            "$out/files/console-$number.txt" || status=1
     done < "$work/runs"
     return $status
 }

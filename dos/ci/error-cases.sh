@@ -10,13 +10,25 @@ trim() {
 }
 
 # The cases of FILE as "CODE|ARGUMENTS|EXPECTED" lines, code and arguments trimmed, without
-# comments and blank lines.
-read_cases() { # FILE
-    local code arguments expected
+# comments and blank lines. A comment "#only RUNNER: WHY" keeps the case after it to that
+# runner (dosbox, qemu, bochs): given another RUNNER, the case is left out with WHY on stderr.
+# Without RUNNER every case is read.
+read_cases() { # FILE [RUNNER]
+    local code arguments expected only="" why=""
     while IFS='|' read -r code arguments expected; do
         code=$(trim "$code")
+        if [[ $code =~ ^#only[[:space:]]+([a-z]+):[[:space:]]*(.*)$ ]]; then
+            only=${BASH_REMATCH[1]} why=${BASH_REMATCH[2]}
+            continue
+        fi
         if [ -z "$code" ] || [ "${code:0:1}" = "#" ]; then continue; fi
-        printf '%s|%s|%s\n' "$code" "$(trim "$arguments")" "$expected"
+        arguments=$(trim "$arguments")
+        if [ -n "$only" ] && [ -n "${2:-}" ] && [ "$only" != "$2" ]; then
+            echo "VCHOST $arguments: skipped on $2: $why" >&2
+        else
+            printf '%s|%s|%s\n' "$code" "$arguments" "$expected"
+        fi
+        only="" why=""
     done < "$1"
 }
 
