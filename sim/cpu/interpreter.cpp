@@ -572,6 +572,35 @@ struct Interpreter::Core {
     static constexpr std::array<Handler, sizeof...(I)> jumps(std::index_sequence<I...>) {
         return {{&Core::jump<I>...}};
     }
+    // The commonest moves to and from memory, by 16-bit addressing form (displacement alone,
+    // base, base and index): the offset is an add or two, with no tests of the record.
+    enum Addressing : uint8_t { ADDRESS_DISPLACEMENT, ADDRESS_BASE, ADDRESS_BASE_INDEX };
+    template <Addressing form>
+    [[gnu::always_inline]] uint32_t offsetAs(const Insn& in) const {
+        uint32_t offset = in.displacement;
+        if (form != ADDRESS_DISPLACEMENT) offset += s.reg[in.base];
+        if (form == ADDRESS_BASE_INDEX) offset += s.reg[in.index];
+        return offset & 0xFFFF;
+    }
+    template <Op op, unsigned size, Addressing form>
+    static unsigned move(Core& core, const Insn& in, uint16_t, Stop&) {
+        const uint32_t offset = core.offsetAs<form>(in);
+        if constexpr (op == OP_MOV_RM_R)
+            core.write(in.segment, offset, size, core.getReg(in.reg, size));
+        else if constexpr (op == OP_MOV_RM_IMM)
+            core.write(in.segment, offset, size, in.imm);
+        else
+            core.setReg(in.reg, size, core.read(in.segment, offset, size));
+        return 0;
+    }
+    // By operation (store, load, store of an immediate), size and form.
+    template <size_t... I>
+    static constexpr std::array<Handler, sizeof...(I)> moves(std::index_sequence<I...>) {
+        return {{&Core::move < I / 9 == 0 ? OP_MOV_RM_R
+                 : I / 9 == 1             ? OP_MOV_R_RM
+                                          : OP_MOV_RM_IMM,
+                 sizeAt(I / 3 % 3), Addressing(I % 3) > ...}};
+    }
     static Handler handlerOf(const Insn& insn) {
         static constexpr std::array<Handler, 16> JUMPS = jumps(std::make_index_sequence<16>{});
         static constexpr std::array<Handler, 144> ALUS =
@@ -582,6 +611,16 @@ struct Interpreter::Core {
         static constexpr std::array<Handler, 48> SHIFTS =
             shiftHandlers(std::make_index_sequence<48>{});
         if (insn.op == OP_JCC) return JUMPS[insn.reg];
+        static constexpr std::array<Handler, 27> MOVES = moves(std::make_index_sequence<27>{});
+        if ((insn.op == OP_MOV_RM_R || insn.op == OP_MOV_R_RM || insn.op == OP_MOV_RM_IMM) &&
+            insn.isMemory && !insn.address32 &&
+            (insn.index == NO_REGISTER || insn.base != NO_REGISTER)) {
+            const unsigned operation = insn.op == OP_MOV_RM_R ? 0 : insn.op == OP_MOV_R_RM ? 1 : 2;
+            const Addressing form = insn.base == NO_REGISTER    ? ADDRESS_DISPLACEMENT
+                                    : insn.index == NO_REGISTER ? ADDRESS_BASE
+                                                                : ADDRESS_BASE_INDEX;
+            return MOVES[operation * 9 + sizeIndex * 3 + form];
+        }
         if (insn.op == OP_SHIFT_RM)
             return SHIFTS[(insn.isMemory ? 24u : 0u) + sizeIndex * 8 + insn.aluOp];
         if (insn.op >= OP_ALU_RM_R && insn.op <= OP_ALU_RM_IMM)
