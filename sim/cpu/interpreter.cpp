@@ -575,7 +575,7 @@ struct Interpreter::Core {
     static unsigned handle(Core& core, const Insn& in, uint16_t next, Stop& stop) {
         return core.one<op, size, -1, form>(in, next, stop);
     }
-    // Every operation by size, registers then memory.
+    // Every operation by size, registers, memory, then memory by 16-bit addressing form.
     template <size_t... I>
     static constexpr std::array<Handler, sizeof...(I)> handlers(std::index_sequence<I...>) {
         return {
@@ -623,8 +623,8 @@ struct Interpreter::Core {
         static constexpr std::array<Handler, 16> JUMPS = jumps(std::make_index_sequence<16>{});
         static constexpr std::array<Handler, 360> ALUS =
             aluHandlers(std::make_index_sequence<360>{});
-        static constexpr std::array<Handler, OP_COUNT* 6> TABLE =
-            handlers(std::make_index_sequence<OP_COUNT * 6>{});
+        static constexpr std::array<Handler, OP_COUNT* 15> TABLE =
+            handlers(std::make_index_sequence<OP_COUNT * 15>{});
         const unsigned sizeIndex = insn.size == 1 ? 0 : insn.size == 2 ? 1 : 2;
         static constexpr std::array<Handler, 48> SHIFTS =
             shiftHandlers(std::make_index_sequence<48>{});
@@ -644,7 +644,7 @@ struct Interpreter::Core {
         if (insn.op >= OP_ALU_RM_R && insn.op <= OP_ALU_RM_IMM)
             return ALUS[72u * formOf(insn) + (insn.op - OP_ALU_RM_R) * 24u + sizeIndex * 8 +
                         insn.aluOp];
-        return TABLE[(insn.isMemory ? OP_COUNT * 3u : 0u) + insn.op * 3u + sizeIndex];
+        return TABLE[OP_COUNT * 3u * formOf(insn) + insn.op * 3u + sizeIndex];
     }
     Stop strings(const Insn& in, uint16_t next);
 };
