@@ -316,14 +316,32 @@ struct Interpreter::Core {
             bus.write(base + ((offset + i) & 0xFFFF), uint8_t(value >> (8 * i)));
         }
     }
-    // With the operand's form known to the handler (memory or register).
-    [[gnu::always_inline]] uint32_t getRmAs(const Insn& in, unsigned size, bool memory) {
-        return memory ? read(in.segment, offsetOf(in), size) : getReg(in.rm, size);
+    // The 16-bit addressing forms a handler may be made for (displacement alone, base, base and
+    // index): the offset is an add or two, with no tests of the record.
+    enum Addressing : uint8_t { ADDRESS_DISPLACEMENT, ADDRESS_BASE, ADDRESS_BASE_INDEX };
+    template <Addressing form>
+    [[gnu::always_inline]] uint32_t offsetAs(const Insn& in) const {
+        uint32_t offset = in.displacement;
+        if (form != ADDRESS_DISPLACEMENT) offset += s.reg[in.base];
+        if (form == ADDRESS_BASE_INDEX) offset += s.reg[in.index];
+        return offset & 0xFFFF;
     }
+    // form: as one()'s; 2 and up a memory operand of the addressing form (form - 2).
+    template <int form>
+    [[gnu::always_inline]] uint32_t offsetFor(const Insn& in) const {
+        if constexpr (form >= 2) return offsetAs<Addressing(form - 2)>(in);
+        return offsetOf(in);
+    }
+    // With the operand's form known to the handler (memory or register).
+    template <int form>
+    [[gnu::always_inline]] uint32_t getRmAs(const Insn& in, unsigned size, bool memory) {
+        return memory ? read(in.segment, offsetFor<form>(in), size) : getReg(in.rm, size);
+    }
+    template <int form>
     [[gnu::always_inline]] void setRmAs(const Insn& in, unsigned size, uint32_t value,
                                         bool memory) {
         if (memory)
-            write(in.segment, offsetOf(in), size, value);
+            write(in.segment, offsetFor<form>(in), size, value);
         else
             setReg(in.rm, size, value);
     }
@@ -532,7 +550,8 @@ struct Interpreter::Core {
     // One instruction of an operation and operand size: what it did (DONE_*), stop set when
     // it stopped.
     // fixed: the arithmetic operation when the handler is made for one, else -1.
-    // form: 1 when the handler is made for a memory operand, 0 for a register, -1 for either.
+    // form: 1 when the handler is made for a memory operand, 0 for a register, -1 for either;
+    // 2 and up for a memory operand of a 16-bit addressing form.
     template <Op op, unsigned size, int fixed = -1, int form = -1>
     unsigned one(const Insn& in, uint16_t next, Stop& stop);
     template <Op op, unsigned size, int fixed, int form>
@@ -540,7 +559,8 @@ struct Interpreter::Core {
         return core.one<op, size, fixed, form>(in, next, stop);
     }
     static constexpr unsigned sizeAt(size_t index) { return index == 0 ? 1 : index == 1 ? 2 : 4; }
-    // The three arithmetic forms by size and operation (8 to a size), registers then memory.
+    // The three arithmetic forms by size and operation (8 to a size), registers, memory, then
+    // memory by 16-bit addressing form.
     template <size_t... I>
     static constexpr std::array<Handler, sizeof...(I)> aluHandlers(std::index_sequence<I...>) {
         return {{&Core::handleAlu<Op(OP_ALU_RM_R + I % 72 / 24), sizeAt(I / 8 % 3), int(I % 8),
@@ -555,7 +575,7 @@ struct Interpreter::Core {
     static unsigned handle(Core& core, const Insn& in, uint16_t next, Stop& stop) {
         return core.one<op, size, -1, form>(in, next, stop);
     }
-    // Every operation by size, registers then memory.
+    // Every operation by size, registers, memory, then memory by 16-bit addressing form.
     template <size_t... I>
     static constexpr std::array<Handler, sizeof...(I)> handlers(std::index_sequence<I...>) {
         return {
@@ -572,22 +592,59 @@ struct Interpreter::Core {
     static constexpr std::array<Handler, sizeof...(I)> jumps(std::index_sequence<I...>) {
         return {{&Core::jump<I>...}};
     }
+    // The commonest moves to and from memory, by 16-bit addressing form.
+    template <Op op, unsigned size, Addressing form>
+    static unsigned move(Core& core, const Insn& in, uint16_t, Stop&) {
+        const uint32_t offset = core.offsetAs<form>(in);
+        if constexpr (op == OP_MOV_RM_R)
+            core.write(in.segment, offset, size, core.getReg(in.reg, size));
+        else if constexpr (op == OP_MOV_RM_IMM)
+            core.write(in.segment, offset, size, in.imm);
+        else
+            core.setReg(in.reg, size, core.read(in.segment, offset, size));
+        return 0;
+    }
+    // By operation (store, load, store of an immediate), size and form.
+    template <size_t... I>
+    static constexpr std::array<Handler, sizeof...(I)> moves(std::index_sequence<I...>) {
+        return {{&Core::move < I / 9 == 0 ? OP_MOV_RM_R
+                 : I / 9 == 1             ? OP_MOV_R_RM
+                                          : OP_MOV_RM_IMM,
+                 sizeAt(I / 3 % 3), Addressing(I % 3) > ...}};
+    }
+    // A memory operand's addressing form as a handler's form.
+    static unsigned formOf(const Insn& insn) {
+        if (!insn.isMemory) return 0;
+        if (insn.address32 || (insn.index != NO_REGISTER && insn.base == NO_REGISTER)) return 1;
+        if (insn.base == NO_REGISTER) return 2 + ADDRESS_DISPLACEMENT;
+        return 2 + (insn.index == NO_REGISTER ? ADDRESS_BASE : ADDRESS_BASE_INDEX);
+    }
     static Handler handlerOf(const Insn& insn) {
         static constexpr std::array<Handler, 16> JUMPS = jumps(std::make_index_sequence<16>{});
-        static constexpr std::array<Handler, 144> ALUS =
-            aluHandlers(std::make_index_sequence<144>{});
-        static constexpr std::array<Handler, OP_COUNT* 6> TABLE =
-            handlers(std::make_index_sequence<OP_COUNT * 6>{});
+        static constexpr std::array<Handler, 360> ALUS =
+            aluHandlers(std::make_index_sequence<360>{});
+        static constexpr std::array<Handler, OP_COUNT* 15> TABLE =
+            handlers(std::make_index_sequence<OP_COUNT * 15>{});
         const unsigned sizeIndex = insn.size == 1 ? 0 : insn.size == 2 ? 1 : 2;
         static constexpr std::array<Handler, 48> SHIFTS =
             shiftHandlers(std::make_index_sequence<48>{});
         if (insn.op == OP_JCC) return JUMPS[insn.reg];
+        static constexpr std::array<Handler, 27> MOVES = moves(std::make_index_sequence<27>{});
+        if ((insn.op == OP_MOV_RM_R || insn.op == OP_MOV_R_RM || insn.op == OP_MOV_RM_IMM) &&
+            insn.isMemory && !insn.address32 &&
+            (insn.index == NO_REGISTER || insn.base != NO_REGISTER)) {
+            const unsigned operation = insn.op == OP_MOV_RM_R ? 0 : insn.op == OP_MOV_R_RM ? 1 : 2;
+            const Addressing form = insn.base == NO_REGISTER    ? ADDRESS_DISPLACEMENT
+                                    : insn.index == NO_REGISTER ? ADDRESS_BASE
+                                                                : ADDRESS_BASE_INDEX;
+            return MOVES[operation * 9 + sizeIndex * 3 + form];
+        }
         if (insn.op == OP_SHIFT_RM)
             return SHIFTS[(insn.isMemory ? 24u : 0u) + sizeIndex * 8 + insn.aluOp];
         if (insn.op >= OP_ALU_RM_R && insn.op <= OP_ALU_RM_IMM)
-            return ALUS[(insn.isMemory ? 72u : 0u) + (insn.op - OP_ALU_RM_R) * 24u + sizeIndex * 8 +
+            return ALUS[72u * formOf(insn) + (insn.op - OP_ALU_RM_R) * 24u + sizeIndex * 8 +
                         insn.aluOp];
-        return TABLE[(insn.isMemory ? OP_COUNT * 3u : 0u) + insn.op * 3u + sizeIndex];
+        return TABLE[OP_COUNT * 3u * formOf(insn) + insn.op * 3u + sizeIndex];
     }
     Stop strings(const Insn& in, uint16_t next);
 };
@@ -730,53 +787,54 @@ template <Op op, unsigned size, int fixed, int form>
                                                               Stop& stop) {
     unsigned done = 0;
     const unsigned aluOp = fixed >= 0 ? unsigned(fixed) : in.aluOp;
-    const bool memory = form >= 0 ? form == 1 : in.isMemory;
+    const bool memory = form >= 0 ? form >= 1 : in.isMemory;
     switch (op) {
         case OP_ALU_RM_R: {
-            const uint32_t x = getRmAs(in, size, memory);
+            const uint32_t x = getRmAs<form>(in, size, memory);
             const uint32_t r = alu(aluOp, size, x, getReg(in.reg, size));
-            if (aluOp != ALU_CMP) setRmAs(in, size, r, memory);
+            if (aluOp != ALU_CMP) setRmAs<form>(in, size, r, memory);
             break;
         }
         case OP_ALU_R_RM: {
-            const uint32_t r = alu(aluOp, size, getReg(in.reg, size), getRmAs(in, size, memory));
+            const uint32_t r =
+                alu(aluOp, size, getReg(in.reg, size), getRmAs<form>(in, size, memory));
             if (aluOp != ALU_CMP) setReg(in.reg, size, r);
             break;
         }
         case OP_ALU_RM_IMM: {
-            const uint32_t x = getRmAs(in, size, memory);
+            const uint32_t x = getRmAs<form>(in, size, memory);
             const uint32_t r = alu(aluOp, size, x, in.imm & sizeMask(size));
-            if (aluOp != ALU_CMP) setRmAs(in, size, r, memory);
+            if (aluOp != ALU_CMP) setRmAs<form>(in, size, r, memory);
             break;
         }
         case OP_TEST_RM_R:
-            alu(ALU_AND, size, getRmAs(in, size, memory), getReg(in.reg, size));
+            alu(ALU_AND, size, getRmAs<form>(in, size, memory), getReg(in.reg, size));
             break;
         case OP_TEST_RM_IMM:
-            alu(ALU_AND, size, getRmAs(in, size, memory), in.imm);
+            alu(ALU_AND, size, getRmAs<form>(in, size, memory), in.imm);
             break;
         case OP_INC_RM:
         case OP_DEC_RM: {
-            const uint32_t x = getRmAs(in, size, memory);
+            const uint32_t x = getRmAs<form>(in, size, memory);
             const bool inc = op == OP_INC_RM;
             const uint32_t r = (inc ? x + 1 : x - 1) & sizeMask(size);
             setFlags(inc ? FLAGS_INC : FLAGS_DEC, size, x, 1, r, false);
-            setRmAs(in, size, r, memory);
+            setRmAs<form>(in, size, r, memory);
             break;
         }
         case OP_NOT_RM:
-            setRmAs(in, size, ~getRmAs(in, size, memory) & sizeMask(size), memory);
+            setRmAs<form>(in, size, ~getRmAs<form>(in, size, memory) & sizeMask(size), memory);
             break;
         case OP_NEG_RM: {
-            const uint32_t x = getRmAs(in, size, memory);
+            const uint32_t x = getRmAs<form>(in, size, memory);
             const uint32_t r = (0 - x) & sizeMask(size);
             setFlags(FLAGS_SUB, size, 0, x, r, false);
-            setRmAs(in, size, r, memory);
+            setRmAs<form>(in, size, r, memory);
             break;
         }
         case OP_MUL_RM:
         case OP_IMUL1_RM: {
-            const uint32_t y = getRmAs(in, size, memory);
+            const uint32_t y = getRmAs<form>(in, size, memory);
             const bool isSigned = op == OP_IMUL1_RM;
             const uint32_t x = getReg(EAX, size);
             uint64_t product = 0;
@@ -801,7 +859,7 @@ template <Op op, unsigned size, int fixed, int form>
         }
         case OP_DIV_RM:
         case OP_IDIV_RM: {
-            const uint32_t divisor = getRmAs(in, size, memory);
+            const uint32_t divisor = getRmAs<form>(in, size, memory);
             const unsigned bits = 8 * size;
             uint64_t dividend = size == 1 ? getReg(EAX, 2)
                                           : uint64_t(getReg(EDX, size)) << bits | getReg(EAX, size);
@@ -842,7 +900,7 @@ template <Op op, unsigned size, int fixed, int form>
         }
         case OP_IMUL_R_RM:
         case OP_IMUL_R_RM_IMM: {
-            const int64_t x = signExtend(getRmAs(in, size, memory), size);
+            const int64_t x = signExtend(getRmAs<form>(in, size, memory), size);
             const int64_t y = op == OP_IMUL_R_RM ? signExtend(getReg(in.reg, size), size)
                                                  : signExtend(in.imm, size);
             const int64_t p = x * y;
@@ -856,49 +914,51 @@ template <Op op, unsigned size, int fixed, int form>
         case OP_SHIFT_RM: {
             const unsigned count = in.size2 ? s.reg[ECX] & 0xFF : in.imm;
             if ((count & 31) == 0) break;
-            setRmAs(in, size, shift(aluOp, size, getRmAs(in, size, memory), count), memory);
+            setRmAs<form>(in, size, shift(aluOp, size, getRmAs<form>(in, size, memory), count),
+                          memory);
             break;
         }
         case OP_MOV_RM_R:
-            setRmAs(in, size, getReg(in.reg, size), memory);
+            setRmAs<form>(in, size, getReg(in.reg, size), memory);
             break;
         case OP_MOV_R_RM:
-            setReg(in.reg, size, getRmAs(in, size, memory));
+            setReg(in.reg, size, getRmAs<form>(in, size, memory));
             break;
         case OP_MOV_RM_IMM:
-            setRmAs(in, size, in.imm, memory);
+            setRmAs<form>(in, size, in.imm, memory);
             break;
         case OP_MOV_RM_SEG:
-            setRmAs(in, in.isMemory ? 2 : size, s.seg[in.reg], memory);
+            setRmAs<form>(in, in.isMemory ? 2 : size, s.seg[in.reg], memory);
             break;
         case OP_MOV_SEG_RM:
-            s.seg[in.reg] = uint16_t(getRmAs(in, 2, memory));
+            s.seg[in.reg] = uint16_t(getRmAs<form>(in, 2, memory));
             break;
         case OP_MOVZX:
-            setReg(in.reg, size, getRmAs(in, in.size2, memory));
+            setReg(in.reg, size, getRmAs<form>(in, in.size2, memory));
             break;
         case OP_MOVSX:
-            setReg(in.reg, size, uint32_t(signExtend(getRmAs(in, in.size2, memory), in.size2)));
+            setReg(in.reg, size,
+                   uint32_t(signExtend(getRmAs<form>(in, in.size2, memory), in.size2)));
             break;
         case OP_LEA:
             setReg(in.reg, size, offsetOf(in));
             break;
         case OP_XCHG_RM_R: {
-            const uint32_t x = getRmAs(in, size, memory);
+            const uint32_t x = getRmAs<form>(in, size, memory);
             const uint32_t y = getReg(in.reg, size);
-            setRmAs(in, size, y, memory);
+            setRmAs<form>(in, size, y, memory);
             setReg(in.reg, size, x);
             break;
         }
         case OP_SETCC:
-            setRmAs(in, 1, condition(in.reg) ? 1 : 0, memory);
+            setRmAs<form>(in, 1, condition(in.reg) ? 1 : 0, memory);
             break;
         case OP_PUSH_RM:
-            push(getRmAs(in, size, memory), size);
+            push(getRmAs<form>(in, size, memory), size);
             break;
         case OP_POP_RM: {
             const uint32_t value = pop(size);
-            setRmAs(in, size, value, memory);
+            setRmAs<form>(in, size, value, memory);
             break;
         }
         case OP_PUSH_IMM:
@@ -953,7 +1013,7 @@ template <Op op, unsigned size, int fixed, int form>
             return done | DONE_JUMPED;
         case OP_JMP_RM:
             done |= DONE_BLOCK;
-            s.eip = uint16_t(getRmAs(in, size, memory));
+            s.eip = uint16_t(getRmAs<form>(in, size, memory));
             return done | DONE_JUMPED;
         case OP_JMP_FAR:
             done |= DONE_BLOCK;
@@ -975,7 +1035,7 @@ template <Op op, unsigned size, int fixed, int form>
             return done | DONE_JUMPED;
         case OP_CALL_RM: {
             done |= DONE_BLOCK;
-            const uint32_t target = getRmAs(in, size, memory);
+            const uint32_t target = getRmAs<form>(in, size, memory);
             push(next, size);
             s.eip = uint16_t(target);
             return done | DONE_JUMPED;

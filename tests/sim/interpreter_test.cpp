@@ -96,6 +96,38 @@ TEST(Interpreter, AccessesThroughTheBusAreByteExactAndWrapAtTheSegmentEnd) {
     EXPECT_EQ(cpu.bus.memory[0x20000], 0x22);
 }
 
+// Each 16-bit addressing form (base and index, base, displacement alone) for a move, an
+// arithmetic and another operation: the offset is the registers' low words and the
+// displacement summed modulo 10000h, and BP's forms are in SS.
+TEST(Interpreter, SixteenBitOffsetsWrapForEveryAddressingForm) {
+    Cpu cpu({0xB8, 0x00, 0x20, 0x8E, 0xD8,  // mov ax, 2000h; mov ds, ax
+             0xB0, 0x5A,                    // mov al, 5Ah
+             0x88, 0x40, 0x10,              // mov [bx+si+10h], al
+             0x8B, 0x4E, 0x02,              // mov cx, [bp+2]
+             0x00, 0x16, 0x30, 0x00,        // add [0030h], dl
+             0x83, 0x28, 0x01,              // sub word [bx+si], 1
+             0xFE, 0x45, 0xFF,              // inc byte [di-1]
+             0xF4});
+    auto& reg = cpu.cpu.state.reg;
+    reg[sim::cpu::EBX] = 0xABCDFFF0;
+    reg[sim::cpu::ESI] = 0x12340020;
+    reg[sim::cpu::EBP] = 0x0001FFFF;
+    reg[sim::cpu::EDX] = 0x02;
+    reg[sim::cpu::EDI] = 0xFFFF0000;
+    cpu.bus.memory[0x8001] = 0x34;  // SS:0001
+    cpu.bus.memory[0x8002] = 0x12;
+    cpu.bus.memory[0x20030] = 0x40;
+    cpu.bus.memory[0x20010] = 0x05;
+    cpu.bus.memory[0x2FFFF] = 0x7F;
+    ASSERT_EQ(cpu.run(), Stop::HALT);
+    EXPECT_EQ(cpu.bus.memory[0x20020], 0x5A);
+    EXPECT_EQ(reg[sim::cpu::ECX] & 0xFFFF, 0x1234u);
+    EXPECT_EQ(cpu.bus.memory[0x20030], 0x42);
+    EXPECT_EQ(cpu.bus.memory[0x20010], 0x04);
+    EXPECT_EQ(cpu.bus.memory[0x20011], 0x00);
+    EXPECT_EQ(cpu.bus.memory[0x2FFFF], 0x80);
+}
+
 // rep stosw and rep movsb over memory that is plain in part: every byte lands, and the whole
 // run goes through the bus, in the CPU's order (each element read, then written).
 TEST(Interpreter, StringRunsNotAllPlainGoThroughTheBusWhole) {
