@@ -14,7 +14,6 @@
 
 namespace dos {
 
-using formats::ArgKind;
 using formats::READER_MAX_ARGS;
 using formats::ReaderArg;
 using formats::ReaderCall;
@@ -195,15 +194,18 @@ void closeDriver(const LoadedDriver& driver) {
     player.open = false;
 }
 
+// The line's bytes already lie in host memory, in the call's buffer: they are handed as they
+// lie.
+FarPtr inPlace(void*, const uint8_t* bytes, uint32_t) { return nearToFar(bytes); }
+FarPtr screenInfoBuffer(void*) { return nearToFar(player.screenInfo); }
+FarPtr freshFitWord(void*) {
+    player.fitWord = 0;
+    return nearToFar(&player.fitWord);
+}
+constexpr formats::CallMemory CALL_MEMORY{nullptr, inPlace, screenInfoBuffer, freshFitWord};
+
 uint32_t drawGraphic(const LoadedDriver& driver, const ReaderCall& call) {
-    for (uint8_t& byte : player.graphic) byte = 0;
-    if (call.listBytes > 0) {
-        const FarPtr data = nearToFar(call.bytes);
-        player.graphic[GRAPHIC_DATA_AT] = uint8_t(data.offset);
-        player.graphic[GRAPHIC_DATA_AT + 1] = uint8_t(data.offset >> 8);
-        player.graphic[GRAPHIC_DATA_AT + 2] = uint8_t(data.segment);
-        player.graphic[GRAPHIC_DATA_AT + 3] = uint8_t(data.segment >> 8);
-    }
+    formats::graphicObject(player.graphic, call.bytes, call.listBytes, CALL_MEMORY);
     char why[64];
     const uint32_t handle =
         hostCreateObject(HOST_KIND_GRAPHIC, nearToFar(player.graphic), GRAPHIC_OBJECT_BYTES,
@@ -216,31 +218,13 @@ uint32_t drawGraphic(const LoadedDriver& driver, const ReaderCall& call) {
 
 uint32_t callEntry(const LoadedDriver& driver, const ReaderCall& call) {
     if (call.entry->slot == entry_slot::DrawGraphic) return drawGraphic(driver, call);
-    uint16_t words[2 * READER_MAX_ARGS + 2];
-    uint16_t count = 0;
+    formats::CallArg args[READER_MAX_ARGS];
     for (uint16_t i = 0; i < call.argCount; ++i) {
         const ReaderArg& arg = call.args[i];
-        FarPtr pointer = farPtrFromU32(arg.value);
-        if (arg.kind == ArgKind::WORD) {
-            words[count++] = uint16_t(arg.value);
-            continue;
-        }
-        if (arg.kind == ArgKind::BYTES) pointer = nearToFar(call.bytes + arg.bytesAt);
-        words[count++] = pointer.segment;
-        words[count++] = pointer.offset;
+        args[i] = {arg.kind, arg.value, call.bytes + arg.bytesAt, arg.bytesLength};
     }
-    if (call.entry->slot == entry_slot::GetInfo) {
-        const FarPtr info = nearToFar(player.screenInfo);
-        count = 0;
-        words[count++] = info.segment;
-        words[count++] = info.offset;
-    }
-    if (call.entry->slot == entry_slot::TextFit) {
-        player.fitWord = 0;
-        const FarPtr fit = nearToFar(&player.fitWord);
-        words[count++] = fit.segment;
-        words[count++] = fit.offset;
-    }
+    uint16_t words[formats::CALL_MAX_WORDS];
+    const uint16_t count = formats::callWords(*call.entry, args, call.argCount, CALL_MEMORY, words);
     return farCall(driver.entries[call.entry->slot], words, count);
 }
 

@@ -19,6 +19,46 @@ bool OpenState::allows(const EntryRow& entry, TextBuilder& why) {
     return allowed;
 }
 
+uint16_t callWords(const EntryRow& entry, const CallArg* args, uint16_t count,
+                   const CallMemory& memory, uint16_t (&words)[CALL_MAX_WORDS]) {
+    uint16_t pushed = 0;
+    for (uint16_t i = 0; i < count && i < READER_MAX_ARGS; ++i) {
+        const CallArg& arg = args[i];
+        if (arg.kind == ArgKind::WORD) {
+            words[pushed++] = uint16_t(arg.value);
+            continue;
+        }
+        const FarPtr pointer = arg.kind == ArgKind::BYTES
+                                   ? memory.place(memory.context, arg.bytes, arg.length)
+                                   : farPtrFromU32(arg.value);
+        words[pushed++] = pointer.segment;
+        words[pushed++] = pointer.offset;
+    }
+    if (entry.slot == entry_slot::GetInfo) {
+        const FarPtr info = memory.screenInfo(memory.context);
+        pushed = 0;
+        words[pushed++] = info.segment;
+        words[pushed++] = info.offset;
+    }
+    if (entry.slot == entry_slot::TextFit) {
+        const FarPtr fit = memory.fitWord(memory.context);
+        words[pushed++] = fit.segment;
+        words[pushed++] = fit.offset;
+    }
+    return pushed;
+}
+
+void graphicObject(uint8_t (&object)[GRAPHIC_OBJECT_BYTES], const uint8_t* list, uint32_t listBytes,
+                   const CallMemory& memory) {
+    for (uint8_t& byte : object) byte = 0;
+    if (listBytes <= 2) return;
+    const FarPtr data = memory.place(memory.context, list, listBytes);
+    object[GRAPHIC_DATA_AT] = uint8_t(data.offset);
+    object[GRAPHIC_DATA_AT + 1] = uint8_t(data.offset >> 8);
+    object[GRAPHIC_DATA_AT + 2] = uint8_t(data.segment);
+    object[GRAPHIC_DATA_AT + 3] = uint8_t(data.segment >> 8);
+}
+
 bool resultLine(TextBuilder& out, const EntryRow& entry, uint32_t result, uint16_t fitWord,
                 const uint8_t* screenInfo) {
     if (entry.result == EntryResult::NONE) return false;

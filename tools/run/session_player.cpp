@@ -114,48 +114,60 @@ void SessionPlayer::closeDriver() {
     open_ = false;
 }
 
+formats::CallMemory SessionPlayer::callMemory() {
+    formats::CallMemory memory;
+    memory.context = this;
+    memory.place = [](void* context, const uint8_t* bytes, uint32_t length) {
+        return static_cast<SessionPlayer*>(context)->placeBytes(
+            std::vector<uint8_t>(bytes, bytes + length));
+    };
+    memory.screenInfo = [](void* context) {
+        SessionPlayer& player = *static_cast<SessionPlayer*>(context);
+        player.infoBuffer_ = player.placeBytes(std::vector<uint8_t>(formats::SCREEN_INFO_BYTES, 0));
+        return player.infoBuffer_;
+    };
+    memory.fitWord = [](void* context) {
+        SessionPlayer& player = *static_cast<SessionPlayer*>(context);
+        player.fitWord_ = player.placeBytes({0, 0});
+        return player.fitWord_;
+    };
+    return memory;
+}
+
 std::vector<uint16_t> SessionPlayer::pushWords(const SessionCall& call) {
-    std::vector<uint16_t> words;
+    std::vector<formats::CallArg> args;
     for (const SessionArg& arg : call.args) {
-        FarPtr pointer = farPtrFromU32(arg.value);
+        formats::CallArg& held = args.emplace_back();
+        held.value = arg.value;
+        held.bytes = arg.bytes.data();
+        held.length = uint32_t(arg.bytes.size());
         switch (arg.kind) {
             case SessionArg::Kind::Word:
-                words.push_back(uint16_t(arg.value));
-                continue;
-            case SessionArg::Kind::Bytes:
-                pointer = placeBytes(arg.bytes);
+                held.kind = formats::ArgKind::WORD;
                 break;
             case SessionArg::Kind::Pointer:
+                held.kind = formats::ArgKind::POINTER;
+                break;
+            case SessionArg::Kind::Bytes:
+                held.kind = formats::ArgKind::BYTES;
                 break;
         }
-        words.push_back(pointer.segment);
-        words.push_back(pointer.offset);
     }
-    if (call.entry == "GetInfo") {
-        infoBuffer_ = placeBytes(std::vector<uint8_t>(formats::SCREEN_INFO_BYTES, 0));
-        words = {infoBuffer_.segment, infoBuffer_.offset};
-    }
-    if (call.entry == "TextFit") {
-        fitWord_ = placeBytes({0, 0});
-        words.push_back(fitWord_.segment);
-        words.push_back(fitWord_.offset);
-    }
-    return words;
+    uint16_t words[formats::CALL_MAX_WORDS];
+    const uint16_t count =
+        formats::callWords(*entryOf(call), args.data(), uint16_t(args.size()), callMemory(), words);
+    return std::vector<uint16_t>(words, words + count);
 }
 
 uint32_t SessionPlayer::drawGraphic(const SessionCall& call) {
     std::vector<uint8_t> list;
     std::string error;
     sim::parseDisplayList(call.displayList, list, error);  // checked before playing
-    std::vector<uint8_t> object(GRAPHIC_OBJECT_BYTES, 0);
-    if (!call.displayList.empty() && list.size() > 2) {
-        const FarPtr data = placeBytes(list);
-        object[GRAPHIC_DATA_AT] = uint8_t(data.offset);
-        object[GRAPHIC_DATA_AT + 1] = uint8_t(data.offset >> 8);
-        object[GRAPHIC_DATA_AT + 2] = uint8_t(data.segment);
-        object[GRAPHIC_DATA_AT + 3] = uint8_t(data.segment >> 8);
-    }
-    const uint32_t handle = machine_.host.createGraphic(object);
+    uint8_t object[GRAPHIC_OBJECT_BYTES];
+    formats::graphicObject(object, list.data(),
+                           call.displayList.empty() ? 0 : uint32_t(list.size()), callMemory());
+    const uint32_t handle =
+        machine_.host.createGraphic(std::vector<uint8_t>(object, object + GRAPHIC_OBJECT_BYTES));
     const uint32_t result = machine_.gates.call(
         machine_.entry(call.slot), std::vector<uint16_t>{uint16_t(handle >> 16), uint16_t(handle)});
     machine_.host.dropObject(handle);  // the host's for the call only

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/session_play.h"
 #include "sim/machine.h"
 #include "sim/renderer.h"
 #include "tools/run/host_calls.h"
@@ -71,6 +72,9 @@ class SessionPlayer {
     bool openDriver(std::vector<std::string>& problems, int line);
     void closeDriver();
     uint32_t call(const SessionCall& call);
+    // Where this player's calls place their bytes and buffers: in the machine's memory, for
+    // the call's length.
+    formats::CallMemory callMemory();
     std::vector<uint16_t> pushWords(const SessionCall& call);
     FarPtr placeBytes(const std::vector<uint8_t>& bytes);
     uint32_t drawGraphic(const SessionCall& call);
