@@ -98,7 +98,10 @@ int32_t seekFile(uint16_t handle, uint32_t offset, bool fromEnd) {
     return failed ? DOS_FAILED : int32_t(uint32_t(dx) << 16 | ax);
 }
 
-bool isFile(const char* path) {
+namespace {
+
+// INT 21h AX=4300h: the attributes of what path names, or false where DOS finds nothing.
+bool attributesOf(const char* path, uint16_t& attributes) {
     uint16_t ax = 0x4300;
     uint16_t cx = 0;
     bool failed;
@@ -106,18 +109,21 @@ bool isFile(const char* path) {
                  : "+a"(ax), "+c"(cx), "=@ccc"(failed)
                  : "d"(nearOffset(path))
                  : "memory");
-    return !failed && (cx & (ATTRIBUTE_DIRECTORY | ATTRIBUTE_VOLUME)) == 0;
+    attributes = cx;
+    return !failed;
+}
+
+}  // namespace
+
+bool isFile(const char* path) {
+    uint16_t attributes = 0;
+    return attributesOf(path, attributes) &&
+           (attributes & (ATTRIBUTE_DIRECTORY | ATTRIBUTE_VOLUME)) == 0;
 }
 
 bool isDirectory(const char* path) {
-    uint16_t ax = 0x4300;
-    uint16_t cx = 0;
-    bool failed;
-    asm volatile("int $0x21"
-                 : "+a"(ax), "+c"(cx), "=@ccc"(failed)
-                 : "d"(nearOffset(path))
-                 : "memory");
-    return !failed && (cx & ATTRIBUTE_DIRECTORY) != 0;
+    uint16_t attributes = 0;
+    return attributesOf(path, attributes) && (attributes & ATTRIBUTE_DIRECTORY) != 0;
 }
 
 bool trueName(const char* path, char* name) {
